@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Url.h"
+
+#include <array>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvanto {
+
+enum class DownloadFormat { videoBest, video1080, video720, mp3 };
+
+inline constexpr std::array<DownloadFormat, 4> allDownloadFormats{
+    DownloadFormat::videoBest, DownloadFormat::video1080, DownloadFormat::video720,
+    DownloadFormat::mp3};
+
+// The raw value doubles as the format's id and as its stored setting.
+std::string_view rawValue(DownloadFormat format);
+std::string_view label(DownloadFormat format);
+std::optional<DownloadFormat> downloadFormatFromRawValue(std::string_view text);
+
+enum class RequestError { invalidURL, missingFolder };
+
+std::string_view errorDescription(RequestError error);
+
+// A validated download; create() is the only way to make one.
+class DownloadRequest
+{
+public:
+    static std::expected<DownloadRequest, RequestError>
+    create(std::string_view text, const Url& folder, DownloadFormat format, bool playlist);
+
+    const Url& url() const { return m_url; }
+    const Url& folder() const { return m_folder; }
+    DownloadFormat format() const { return m_format; }
+    bool playlist() const { return m_playlist; }
+
+    // The engine's whole argument list, engine path excluded. Pure: looks at no file.
+    std::vector<std::string> arguments(const Url& engineFolder) const;
+
+private:
+    DownloadRequest(Url url, Url folder, DownloadFormat format, bool playlist);
+
+    Url m_url;
+    Url m_folder;
+    DownloadFormat m_format;
+    bool m_playlist;
+};
+
+} // namespace orvanto
