@@ -2,9 +2,8 @@
 
 #include "Trim.h"
 
-#include <boost/url/parse.hpp>
-
 #include <algorithm>
+#include <boost/url/parse.hpp>
 #include <cctype>
 
 namespace orvanto {
@@ -71,9 +70,15 @@ std::string_view selector(DownloadFormat format)
 
 } // namespace
 
-std::string_view rawValue(DownloadFormat format) { return formatInfo(format).rawValue; }
+std::string_view rawValue(DownloadFormat format)
+{
+    return formatInfo(format).rawValue;
+}
 
-std::string_view label(DownloadFormat format) { return formatInfo(format).label; }
+std::string_view label(DownloadFormat format)
+{
+    return formatInfo(format).label;
+}
 
 std::optional<DownloadFormat> downloadFormatFromRawValue(std::string_view text)
 {
@@ -96,12 +101,12 @@ std::string_view errorDescription(RequestError error)
 
 DownloadRequest::DownloadRequest(Url url, Url folder, DownloadFormat format, bool playlist)
     : m_url(std::move(url)), m_folder(std::move(folder)), m_format(format), m_playlist(playlist)
-{
-}
+{}
 
-std::expected<DownloadRequest, RequestError>
-DownloadRequest::create(std::string_view text, const Url& folder, DownloadFormat format,
-                        bool playlist)
+std::expected<DownloadRequest, RequestError> DownloadRequest::create(std::string_view text,
+                                                                     const Url& folder,
+                                                                     DownloadFormat format,
+                                                                     bool playlist)
 {
     const std::string_view link = trimmed(text);
     if (!isAcceptedLink(link))
@@ -163,8 +168,8 @@ std::vector<std::string> DownloadRequest::arguments(const Url& engineFolder) con
                                    "res,vcodec:h264,acodec:aac,ext:mp4:m4a",
                                    "--merge-output-format", "mp4", "--remux-video", "mp4"});
     }
-    items.insert(items.end(), {m_playlist ? "--yes-playlist" : "--no-playlist", "--",
-                               m_url.absoluteString()});
+    items.insert(items.end(),
+                 {m_playlist ? "--yes-playlist" : "--no-playlist", "--", m_url.absoluteString()});
     return items;
 }
 

@@ -11,7 +11,13 @@
 
 namespace orvanto {
 
-enum class DownloadFormat { videoBest, video1080, video720, mp3 };
+enum class DownloadFormat
+{
+    videoBest,
+    video1080,
+    video720,
+    mp3
+};
 
 inline constexpr std::array<DownloadFormat, 4> allDownloadFormats{
     DownloadFormat::videoBest, DownloadFormat::video1080, DownloadFormat::video720,
@@ -22,7 +28,11 @@ std::string_view rawValue(DownloadFormat format);
 std::string_view label(DownloadFormat format);
 std::optional<DownloadFormat> downloadFormatFromRawValue(std::string_view text);
 
-enum class RequestError { invalidURL, missingFolder };
+enum class RequestError
+{
+    invalidURL,
+    missingFolder
+};
 
 std::string_view errorDescription(RequestError error);
 

@@ -12,7 +12,10 @@ constexpr std::array<std::string_view, 4> droppedPrefixes{"PYTHON", "DYLD_", "YT
 constexpr std::array<std::string_view, 4> replacedNames{"PATH", "PYTHONUTF8",
                                                         "DENO_NO_UPDATE_CHECK", "DENO_NO_PROMPT"};
 
-std::string_view nameOf(std::string_view entry) { return entry.substr(0, entry.find('=')); }
+std::string_view nameOf(std::string_view entry)
+{
+    return entry.substr(0, entry.find('='));
+}
 
 bool isDropped(std::string_view entry)
 {

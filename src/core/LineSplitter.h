@@ -15,8 +15,7 @@ public:
     static constexpr std::size_t maxPending = 262'144;
 
     // Calls onLine(std::string_view) for each complete line, without its line feed.
-    template <typename OnLine>
-    void feed(std::string_view bytes, OnLine&& onLine)
+    template <typename OnLine> void feed(std::string_view bytes, OnLine&& onLine)
     {
         std::size_t start = 0;
         for (std::size_t end; (end = bytes.find('\n', start)) != std::string_view::npos;

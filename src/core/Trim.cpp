@@ -17,7 +17,10 @@ bool isSpace(char32_t c)
     return std::ranges::find(spaceCodePoints, c) != spaceCodePoints.end();
 }
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool isContinuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
 
 // Decodes the code point that fills `bytes` exactly; 0 when it is not one well-formed
 // sequence (never a space, so trimming stops there).
@@ -42,7 +45,10 @@ char32_t decodeWhole(std::string_view bytes)
 std::size_t leadingLength(std::string_view text)
 {
     const auto lead = static_cast<unsigned char>(text.front());
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : 1;
+    const std::size_t length = lead < 0x80          ? 1
+                               : (lead >> 5) == 0x6 ? 2
+                               : (lead >> 4) == 0xE ? 3
+                                                    : 1;
     return std::min(length, text.size());
 }
 

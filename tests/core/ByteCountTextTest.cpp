@@ -1,7 +1,6 @@
 #include "ByteCountText.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 
 using namespace orvanto;

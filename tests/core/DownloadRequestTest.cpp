@@ -1,8 +1,7 @@
 #include "DownloadRequest.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 using namespace orvanto;
 
@@ -18,8 +17,7 @@ struct LinkCase
 };
 
 class LinkValidation : public testing::TestWithParam<LinkCase>
-{
-};
+{};
 
 TEST_P(LinkValidation, AcceptsOnlyWebLinksWithAHost)
 {
@@ -58,8 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"userAndPassword", "https://bob:secret@video.example/a", std::nullopt},
         LinkCase{"emptyUser", "https://@video.example/a", std::nullopt},
         LinkCase{"passwordOnly", "https://:secret@video.example/a", std::nullopt},
-        LinkCase{"empty", "", std::nullopt},
-        LinkCase{"onlyBlanks", " \t\r\n\u00A0", std::nullopt},
+        LinkCase{"empty", "", std::nullopt}, LinkCase{"onlyBlanks", " \t\r\n\u00A0", std::nullopt},
         LinkCase{"innerLineFeed", "https://video.example/a\nb", std::nullopt},
         LinkCase{"innerNul", std::string("https://video.example/a\0b", 25), std::nullopt},
         LinkCase{"invalidUtf8", "https://video.example/\xC3\x28", std::nullopt}),
@@ -136,15 +133,41 @@ std::vector<std::string> argumentsFor(DownloadFormat format, bool playlist,
 
 TEST(Arguments, HeadIsFixed)
 {
-    const std::vector<std::string> head{
-        "--ignore-config", "--no-update", "--newline", "--no-colors", "--continue",
-        "--no-overwrites", "--no-post-overwrites", "--retries", "3", "--fragment-retries", "3",
-        "--socket-timeout", "30", "--concurrent-fragments", "4", "--ffmpeg-location",
-        "/opt/orvanto/engines", "--js-runtimes", "deno:/opt/orvanto/engines/deno",
-        "--no-cache-dir", "--progress", "--progress-delta", "0.2", "--progress-template",
-        "download:QX_PROGRESS:%(progress)j", "--print", "before_dl:QX_TITLE:%(title)j", "--print",
-        "after_move:QX_FILE:%(filepath)j", "--no-simulate", "--no-quiet", "--paths",
-        "/home/user/Vidéos", "--output", "%(title).180B [%(id)s].%(ext)s"};
+    const std::vector<std::string> head{"--ignore-config",
+                                        "--no-update",
+                                        "--newline",
+                                        "--no-colors",
+                                        "--continue",
+                                        "--no-overwrites",
+                                        "--no-post-overwrites",
+                                        "--retries",
+                                        "3",
+                                        "--fragment-retries",
+                                        "3",
+                                        "--socket-timeout",
+                                        "30",
+                                        "--concurrent-fragments",
+                                        "4",
+                                        "--ffmpeg-location",
+                                        "/opt/orvanto/engines",
+                                        "--js-runtimes",
+                                        "deno:/opt/orvanto/engines/deno",
+                                        "--no-cache-dir",
+                                        "--progress",
+                                        "--progress-delta",
+                                        "0.2",
+                                        "--progress-template",
+                                        "download:QX_PROGRESS:%(progress)j",
+                                        "--print",
+                                        "before_dl:QX_TITLE:%(title)j",
+                                        "--print",
+                                        "after_move:QX_FILE:%(filepath)j",
+                                        "--no-simulate",
+                                        "--no-quiet",
+                                        "--paths",
+                                        "/home/user/Vidéos",
+                                        "--output",
+                                        "%(title).180B [%(id)s].%(ext)s"};
     for (const DownloadFormat format : allDownloadFormats) {
         const auto items = argumentsFor(format, false);
         ASSERT_GE(items.size(), head.size());
@@ -157,11 +180,11 @@ TEST(Arguments, VideoBestRunAndTail)
     const auto items = argumentsFor(DownloadFormat::videoBest, false);
     ASSERT_EQ(items.size(), 46u);
     const std::vector<std::string> run(items.begin() + 35, items.end());
-    EXPECT_EQ(run, (std::vector<std::string>{"--format", "bv*+ba/b", "--format-sort",
-                                             "res,vcodec:h264,acodec:aac,ext:mp4:m4a",
-                                             "--merge-output-format", "mp4", "--remux-video",
-                                             "mp4", "--no-playlist", "--",
-                                             "https://video.example/watch?v=1"}));
+    EXPECT_EQ(run,
+              (std::vector<std::string>{"--format", "bv*+ba/b", "--format-sort",
+                                        "res,vcodec:h264,acodec:aac,ext:mp4:m4a",
+                                        "--merge-output-format", "mp4", "--remux-video", "mp4",
+                                        "--no-playlist", "--", "https://video.example/watch?v=1"}));
 }
 
 TEST(Arguments, LimitedFormatsDifferOnlyInTheSelector)

@@ -6,12 +6,14 @@ using namespace orvanto;
 
 TEST(EngineEnvironment, DropsOverridesAndReplacesPath)
 {
-    const std::vector<std::string> inherited{
-        "HOME=/home/user",       "PYTHONPATH=/evil",        "PYTHON=x",
-        "DYLD_INSERT_LIBRARIES=x", "YTDLP_CONFIG=x",         "LD_PRELOAD=/evil.so",
-        "LD_LIBRARY_PATH=/x",    "MY_PYTHONPATH=kept",      "XLD_=kept",
-        "PATH=/usr/local/bin",   "PYTHONUTF8=0",            "DENO_NO_PROMPT=0",
-        "LANG=fr_FR.UTF-8",      "EMPTY=",                  "ytdlp_lower=kept"};
+    const std::vector<std::string> inherited{"HOME=/home/user",    "PYTHONPATH=/evil",
+                                             "PYTHON=x",           "DYLD_INSERT_LIBRARIES=x",
+                                             "YTDLP_CONFIG=x",     "LD_PRELOAD=/evil.so",
+                                             "LD_LIBRARY_PATH=/x", "MY_PYTHONPATH=kept",
+                                             "XLD_=kept",          "PATH=/usr/local/bin",
+                                             "PYTHONUTF8=0",       "DENO_NO_PROMPT=0",
+                                             "LANG=fr_FR.UTF-8",   "EMPTY=",
+                                             "ytdlp_lower=kept"};
     const auto environment = engineEnvironment(inherited, "/opt/orvanto/engines");
     EXPECT_EQ(environment, (std::vector<std::string>{
                                "HOME=/home/user", "MY_PYTHONPATH=kept", "XLD_=kept",

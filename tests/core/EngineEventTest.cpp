@@ -1,10 +1,9 @@
 #include "EngineEvent.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 using namespace orvanto;
 
@@ -13,9 +12,18 @@ namespace {
 using Progress = EngineEvent::Progress;
 constexpr auto none = std::nullopt;
 
-EngineEvent title(std::string text) { return {EngineEvent::Title{std::move(text)}}; }
-EngineEvent file(std::string path) { return {EngineEvent::File{std::move(path)}}; }
-EngineEvent line(std::string text) { return {EngineEvent::Line{std::move(text)}}; }
+EngineEvent title(std::string text)
+{
+    return {EngineEvent::Title{std::move(text)}};
+}
+EngineEvent file(std::string path)
+{
+    return {EngineEvent::File{std::move(path)}};
+}
+EngineEvent line(std::string text)
+{
+    return {EngineEvent::Line{std::move(text)}};
+}
 EngineEvent progress(std::optional<double> fraction, std::optional<double> speed,
                      std::optional<double> eta)
 {
@@ -29,11 +37,13 @@ struct ParseCase
     EngineEvent expected;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.input; }
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << c.input;
+}
 
 class Parse : public testing::TestWithParam<ParseCase>
-{
-};
+{};
 
 TEST_P(Parse, ClassifiesTheLine)
 {
@@ -41,26 +51,30 @@ TEST_P(Parse, ClassifiesTheLine)
     EXPECT_EQ(EngineEvent::parse(c.input), c.expected);
 }
 
-#define SAME_LINE(name, text) ParseCase{name, text, line(text)}
+#define SAME_LINE(name, text)                                                                      \
+    ParseCase                                                                                      \
+    {                                                                                              \
+        name, text, line(text)                                                                     \
+    }
 
 INSTANTIATE_TEST_SUITE_P(
     Markers, Parse,
-    testing::Values(
-        ParseCase{"titleWithEscapes", R"(QX_TITLE:"Say \"hi\" \u00e0 Paris \u2013 ok")",
-                  title("Say \"hi\" à Paris – ok")},
-        ParseCase{"emptyTitle", R"(QX_TITLE:"")", title("")},
-        ParseCase{"titleWithBlanksAroundJson", R"(QX_TITLE: "x" )", title("x")},
-        SAME_LINE("nullTitle", "QX_TITLE:null"), SAME_LINE("numberTitle", "QX_TITLE:42"),
-        SAME_LINE("objectTitle", R"(QX_TITLE:{"a":"b"})"),
-        SAME_LINE("nothingAfterTitle", "QX_TITLE:"),
-        SAME_LINE("unquotedTitle", "QX_TITLE:hello"),
-        ParseCase{"file", R"(QX_FILE:"/home/user/Mes vid\u00e9os [test]/a [b].mp4")",
-                  file("/home/user/Mes vidéos [test]/a [b].mp4")},
-        SAME_LINE("arrayFile", R"(QX_FILE:["/a"])"),
-        SAME_LINE("lowerCaseMarker", R"(qx_title:"x")"),
-        SAME_LINE("blankBeforeMarker", R"( QX_TITLE:"x")"),
-        SAME_LINE("plainMessage", "[download] Destination: /home/user/clip.mp4"),
-        SAME_LINE("otherMarker", R"(QX_OTHER:"x")")),
+    testing::Values(ParseCase{"titleWithEscapes", R"(QX_TITLE:"Say \"hi\" \u00e0 Paris \u2013 ok")",
+                              title("Say \"hi\" à Paris – ok")},
+                    ParseCase{"emptyTitle", R"(QX_TITLE:"")", title("")},
+                    ParseCase{"titleWithBlanksAroundJson", R"(QX_TITLE: "x" )", title("x")},
+                    SAME_LINE("nullTitle", "QX_TITLE:null"),
+                    SAME_LINE("numberTitle", "QX_TITLE:42"),
+                    SAME_LINE("objectTitle", R"(QX_TITLE:{"a":"b"})"),
+                    SAME_LINE("nothingAfterTitle", "QX_TITLE:"),
+                    SAME_LINE("unquotedTitle", "QX_TITLE:hello"),
+                    ParseCase{"file", R"(QX_FILE:"/home/user/Mes vid\u00e9os [test]/a [b].mp4")",
+                              file("/home/user/Mes vidéos [test]/a [b].mp4")},
+                    SAME_LINE("arrayFile", R"(QX_FILE:["/a"])"),
+                    SAME_LINE("lowerCaseMarker", R"(qx_title:"x")"),
+                    SAME_LINE("blankBeforeMarker", R"( QX_TITLE:"x")"),
+                    SAME_LINE("plainMessage", "[download] Destination: /home/user/clip.mp4"),
+                    SAME_LINE("otherMarker", R"(QX_OTHER:"x")")),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,15 +82,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ParseCase{"quarter", R"(QX_PROGRESS:{"downloaded_bytes":50,"total_bytes":200})",
                   progress(0.25, none, none)},
-        ParseCase{"estimateWhenTotalNull",
-                  R"(QX_PROGRESS:{"downloaded_bytes":50,"total_bytes":null,"total_bytes_estimate":100})",
-                  progress(0.5, none, none)},
-        ParseCase{"estimateWhenTotalString",
-                  R"(QX_PROGRESS:{"downloaded_bytes":50,"total_bytes":"200","total_bytes_estimate":100})",
-                  progress(0.5, none, none)},
-        ParseCase{"zeroTotalIgnoresEstimate",
-                  R"(QX_PROGRESS:{"downloaded_bytes":50,"total_bytes":0,"total_bytes_estimate":100})",
-                  progress(none, none, none)},
+        ParseCase{
+            "estimateWhenTotalNull",
+            R"(QX_PROGRESS:{"downloaded_bytes":50,"total_bytes":null,"total_bytes_estimate":100})",
+            progress(0.5, none, none)},
+        ParseCase{
+            "estimateWhenTotalString",
+            R"(QX_PROGRESS:{"downloaded_bytes":50,"total_bytes":"200","total_bytes_estimate":100})",
+            progress(0.5, none, none)},
+        ParseCase{
+            "zeroTotalIgnoresEstimate",
+            R"(QX_PROGRESS:{"downloaded_bytes":50,"total_bytes":0,"total_bytes_estimate":100})",
+            progress(none, none, none)},
         ParseCase{"negativeTotal", R"(QX_PROGRESS:{"downloaded_bytes":50,"total_bytes":-5})",
                   progress(none, none, none)},
         ParseCase{"clampedAbove", R"(QX_PROGRESS:{"downloaded_bytes":300,"total_bytes":200})",
@@ -88,18 +105,21 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"nullSpeedAndEta", R"(QX_PROGRESS:{"speed":null,"eta":null})",
                   progress(none, none, none)},
         ParseCase{"emptyObject", "QX_PROGRESS:{}", progress(none, none, none)},
-        ParseCase{"booleansCountAsOneAndZero",
-                  R"(QX_PROGRESS:{"downloaded_bytes":true,"total_bytes":4,"speed":false,"eta":true})",
-                  progress(0.25, 0, 1)},
+        ParseCase{
+            "booleansCountAsOneAndZero",
+            R"(QX_PROGRESS:{"downloaded_bytes":true,"total_bytes":4,"speed":false,"eta":true})",
+            progress(0.25, 0, 1)},
         ParseCase{"stringsObjectsArraysAreAbsent",
                   R"(QX_PROGRESS:{"downloaded_bytes":"50","total_bytes":{},"speed":[1],"eta":"3"})",
                   progress(none, none, none)},
-        ParseCase{"hugeIntegers",
-                  R"(QX_PROGRESS:{"downloaded_bytes":18446744073709551615,"total_bytes":18446744073709551615})",
-                  progress(1.0, none, none)},
-        ParseCase{"overflowIsAbsent",
-                  R"(QX_PROGRESS:{"downloaded_bytes":1e400,"total_bytes":10,"speed":1e400,"eta":-1e400})",
-                  progress(none, none, none)},
+        ParseCase{
+            "hugeIntegers",
+            R"(QX_PROGRESS:{"downloaded_bytes":18446744073709551615,"total_bytes":18446744073709551615})",
+            progress(1.0, none, none)},
+        ParseCase{
+            "overflowIsAbsent",
+            R"(QX_PROGRESS:{"downloaded_bytes":1e400,"total_bytes":10,"speed":1e400,"eta":-1e400})",
+            progress(none, none, none)},
         SAME_LINE("array", "QX_PROGRESS:[1,2]"), SAME_LINE("bareNumber", "QX_PROGRESS:5"),
         SAME_LINE("brokenJson", R"(QX_PROGRESS:{"downloaded_bytes":5)"),
         SAME_LINE("trailingGarbage", R"(QX_PROGRESS:{} x)")),

@@ -1,7 +1,6 @@
 #include "LineSplitter.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 using namespace orvanto;
@@ -33,10 +32,8 @@ TEST(LineSplitter, CutsAtLineFeedsAcrossReads)
         std::string rest;
     };
     const std::vector<Case> cases{
-        {{"a\r\nb\n"}, {"a\r", "b"}, ""},
-        {{"one\ntw", "o\nthr", "ee"}, {"one", "two"}, "three"},
-        {{"\n\n"}, {"", ""}, ""},
-        {{"tail \r"}, {}, "tail \r"},
+        {{"a\r\nb\n"}, {"a\r", "b"}, ""}, {{"one\ntw", "o\nthr", "ee"}, {"one", "two"}, "three"},
+        {{"\n\n"}, {"", ""}, ""},         {{"tail \r"}, {}, "tail \r"},
         {{"", "x\n"}, {"x"}, ""},
     };
     for (const Case& c : cases) {
