@@ -1,0 +1,120 @@
+#pragma once
+
+#include "DownloadRequest.h"
+#include "EngineBundle.h"
+#include "EngineEvent.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orvanto {
+
+class DesktopServices;
+class EngineProcess;
+
+// The one observable download: what the user entered, whether the engine runs and what the
+// window shows. Everything here runs on the main thread.
+class DownloadModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    DownloadModel(EngineBundle bundle, DesktopServices& services, QObject* parent = nullptr);
+    ~DownloadModel() override;
+
+    const QString& urlText() const { return m_urlText; }
+    DownloadFormat format() const { return m_format; }
+    const QUrl& folder() const { return m_folder; }
+    bool playlist() const { return m_playlist; }
+    bool isRunning() const { return m_isRunning; }
+    bool isCancelling() const { return m_isCancelling; }
+    std::optional<double> fraction() const { return m_fraction; }
+    const QString& status() const { return m_status; }
+    const QString& detail() const { return m_detail; }
+    const QString& title() const { return m_title; }
+    const QStringList& log() const { return m_log; }
+    bool hasError() const { return m_hasError; }
+    const QList<QUrl>& files() const { return m_files; }
+
+    bool canStart() const;
+    QString progressLabel() const;
+    // The current launch's token; output carrying any other is ignored.
+    QUuid generation() const { return m_generation; }
+
+    void setUrlText(const QString& text);
+    void setFormat(DownloadFormat format);
+    void setPlaylist(bool playlist);
+
+    void start();
+    void cancel();
+    // Calls `completion` once, later, on the main thread: true when the engine has stopped.
+    void cancelForQuit(std::function<void(bool)> completion);
+    void chooseFolder();
+    void openFolder();
+    void pasteLink();
+
+    // From the reading task, on the main thread.
+    void receive(const QString& line, const QUuid& token);
+    void finished(int code, const QUuid& token);
+
+    static constexpr int maxLogLines = 80;
+    static constexpr int maxLogLineLength = 1800; // grapheme clusters
+
+signals:
+    void urlTextChanged();
+    void formatChanged();
+    void folderChanged();
+    void playlistChanged();
+    void isRunningChanged();
+    void isCancellingChanged();
+    void fractionChanged();
+    void statusChanged();
+    void detailChanged();
+    void titleChanged();
+    void logChanged();
+    void hasErrorChanged();
+    void filesChanged();
+    void canStartChanged();
+
+private:
+    template <typename T>
+    void assign(T& field, const T& value, void (DownloadModel::*changed)());
+    void setRunning(bool running);
+    void setFolder(const QUrl& folder);
+    void failStart(const QString& reason);
+    void launch(const DownloadRequest& request);
+    void applyProgress(const EngineEvent::Progress& progress);
+    void appendLog(const QString& line);
+    void escalateCancel(const std::shared_ptr<EngineProcess>& process);
+    void giveUpQuit();
+
+    EngineBundle m_bundle;
+    DesktopServices& m_services;
+
+    QString m_urlText;
+    DownloadFormat m_format = DownloadFormat::videoBest;
+    QUrl m_folder;
+    bool m_playlist = false;
+    bool m_isRunning = false;
+    bool m_isCancelling = false;
+    std::optional<double> m_fraction;
+    QString m_status;
+    QString m_detail;
+    QString m_title;
+    QStringList m_log;
+    bool m_hasError = false;
+    QList<QUrl> m_files;
+
+    std::shared_ptr<EngineProcess> m_process;
+    QUuid m_generation;
+};
+
+} // namespace orvanto
