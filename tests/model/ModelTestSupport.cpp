@@ -1,0 +1,138 @@
+#include "ModelTestSupport.h"
+
+#include "EngineProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace orvanto::test {
+
+namespace {
+
+void install(const QString& source, const QString& target)
+{
+    QDir().mkpath(QFileInfo(target).path());
+    if (!QFile::copy(source, target))
+        qFatal("cannot copy %s to %s", qPrintable(source), qPrintable(target));
+}
+
+void installStandIn(const QString& target)
+{
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(target));
+    file.write("#!/bin/sh\nexit 0\n");
+    file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+}
+
+} // namespace
+
+TestBundle::TestBundle()
+{
+    QDir(m_dir.path()).mkpath(QStringLiteral("bin"));
+    const EngineBundle target = bundle();
+    install(QStringLiteral(ORVANTO_ENGINE_RUNNER), target.launcher());
+    install(QStringLiteral(ORVANTO_FAKE_ENGINE), target.ytDlp());
+    for (const char* name : {"ffmpeg", "ffprobe", "deno"})
+        installStandIn(target.engine(QLatin1String(name)));
+}
+
+EngineBundle TestBundle::bundle() const
+{
+    return EngineBundle::forApplicationDir(m_dir.path() + QStringLiteral("/bin"));
+}
+
+void FakeDesktopServices::chooseFolder(const FolderRequest& request, FolderChosen done)
+{
+    folderRequests.append(request);
+    pendingChoice = std::move(done);
+}
+
+void useTemporarySettings(const QString& folder)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+}
+
+namespace {
+
+QSettings settings() { return QSettings(QStringLiteral("Kestrine"), QStringLiteral("Orvanto")); }
+
+} // namespace
+
+void writeSetting(const QString& key, const QVariant& value)
+{
+    QSettings store = settings();
+    if (value.isValid())
+        store.setValue(key, value);
+    else
+        store.remove(key);
+}
+
+QVariant readSetting(const QString& key) { return settings().value(key); }
+
+QString fakeLink(const QString& pathAndQuery)
+{
+    return QStringLiteral("https://fake.test") + pathAndQuery;
+}
+
+bool groupIsGone(pid_t group) { return EngineProcess::groupIsGone(group); }
+
+EngineRun::EngineRun()
+{
+    writeSetting(QStringLiteral("folder"), downloads.path());
+    model = std::make_unique<DownloadModel>(bundle.bundle(), services);
+}
+
+EngineRun::~EngineRun()
+{
+    // Nothing a test started may outlive it.
+    if (!QTest::qWaitFor([this] { return !model->isRunning(); }, 15'000))
+        qWarning("an engine is still running after its test");
+    for (const pid_t group : groups) {
+        if (!QTest::qWaitFor([group] { return groupIsGone(group); }, 10'000))
+            qWarning("engine group %d outlived its test", int(group));
+    }
+}
+
+void EngineRun::startLink(const QString& pathAndQuery)
+{
+    model->setUrlText(fakeLink(pathAndQuery));
+    model->start();
+}
+
+pid_t EngineRun::startWaiting(const QString& pathAndQuery)
+{
+    startLink(pathAndQuery);
+    if (!waitForLog(QStringLiteral("ready group ")))
+        return -1;
+    for (const QString& line : model->log()) {
+        if (line.startsWith(QLatin1String("ready group "))) {
+            const pid_t group = line.mid(12).toInt();
+            groups.append(group);
+            return group;
+        }
+    }
+    return -1;
+}
+
+bool EngineRun::logHas(const QString& prefix) const
+{
+    return std::ranges::any_of(model->log(),
+                               [&](const QString& line) { return line.startsWith(prefix); });
+}
+
+bool EngineRun::waitForLog(const QString& prefix, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return logHas(prefix); }, timeoutMs);
+}
+
+bool EngineRun::waitUntilIdle(int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return !model->isRunning(); }, timeoutMs);
+}
+
+} // namespace orvanto::test

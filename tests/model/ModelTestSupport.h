@@ -1,0 +1,75 @@
+#pragma once
+
+#include "DesktopServices.h"
+#include "DownloadModel.h"
+#include "EngineBundle.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+
+namespace orvanto::test {
+
+// A bundle in a temporary folder: the real engine-runner, the fake engine as yt-dlp and
+// stand-ins for ffmpeg, ffprobe and deno, in the install tree's shape.
+class TestBundle
+{
+public:
+    TestBundle();
+    EngineBundle bundle() const;
+    QString root() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+class FakeDesktopServices : public DesktopServices
+{
+public:
+    void chooseFolder(const FolderRequest& request, FolderChosen done) override;
+    void revealFiles(const QList<QUrl>& files) override { revealed.append(files); }
+    void openUrl(const QUrl& url) override { opened.append(url); }
+    QString clipboardText() const override { return clipboard; }
+
+    QList<FolderRequest> folderRequests;
+    FolderChosen pendingChoice;
+    QList<QList<QUrl>> revealed;
+    QList<QUrl> opened;
+    QString clipboard;
+};
+
+// Settings and standard locations of this test process go to `folder`.
+void useTemporarySettings(const QString& folder);
+void writeSetting(const QString& key, const QVariant& value);
+QVariant readSetting(const QString& key);
+
+QString fakeLink(const QString& pathAndQuery);
+
+// A model with a real bundle and a writable download folder, for runs of the fake engine.
+struct EngineRun
+{
+    EngineRun();
+    ~EngineRun();
+
+    // Starts the fake engine on `pathAndQuery` and waits until it says it is ready.
+    // Returns the engine's process group.
+    pid_t startWaiting(const QString& pathAndQuery);
+    void startLink(const QString& pathAndQuery);
+    bool waitForLog(const QString& prefix, int timeoutMs = 10'000) const;
+    bool waitUntilIdle(int timeoutMs = 15'000) const;
+    bool logHas(const QString& prefix) const;
+
+    QTemporaryDir downloads;
+    TestBundle bundle;
+    FakeDesktopServices services;
+    std::unique_ptr<DownloadModel> model;
+    QList<pid_t> groups;
+};
+
+bool groupIsGone(pid_t group);
+
+} // namespace orvanto::test
