@@ -1,4 +1,298 @@
+// Starting the real launcher and the fake engine: start checks, environment, output cutting
+// and the three outcomes.
+
+#include "ModelTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
 #include <QTest>
-class EngineRunTest : public QObject { Q_OBJECT };
+
+#include <unistd.h>
+
+#include <csignal>
+
+using namespace orvanto;
+using namespace orvanto::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString notStarted = u"Le téléchargement n’a pas démarré."_s;
+const QString folderMessage =
+    u"Ce dossier n’est pas accessible en écriture. Choisis un autre dossier."_s;
+const QString engineMessage =
+    u"L’application est incomplète. Télécharge à nouveau Orvanto depuis https://kestrine.example."_s;
+
+} // namespace
+
+class EngineRunTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_settingsDir;
+
+private slots:
+    void initTestCase() { useTemporarySettings(m_settingsDir.path()); }
+
+    void startChecksInOrder_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("folder"); // relative to the run's downloads; "" = as is
+        QTest::addColumn<QString>("removed");     // an engine file to remove
+        QTest::addColumn<QString>("notExecutable"); // an engine file to chmod 644
+        QTest::addColumn<QString>("detail");
+        const QString ok = u"/success"_s;
+        QTest::newRow("bad link") << u"not a link"_s << u""_s << u""_s << u""_s
+                                  << u"Colle un lien complet commençant par https:// ou http://."_s;
+        QTest::newRow("bad link before bad folder")
+            << u"ftp://x"_s << u"missing"_s << u""_s << u""_s
+            << u"Colle un lien complet commençant par https:// ou http://."_s;
+        QTest::newRow("missing folder") << ok << u"missing"_s << u""_s << u""_s << folderMessage;
+        QTest::newRow("file as folder") << ok << u"a file"_s << u""_s << u""_s << folderMessage;
+        QTest::newRow("folder before engine")
+            << ok << u"missing"_s << u"yt-dlp"_s << u""_s << folderMessage;
+        QTest::newRow("no launcher") << ok << u""_s << u"engine-runner"_s << u""_s << engineMessage;
+        QTest::newRow("no ffprobe") << ok << u""_s << u"ffprobe"_s << u""_s << engineMessage;
+        QTest::newRow("no deno") << ok << u""_s << u"deno"_s << u""_s << engineMessage;
+        QTest::newRow("yt-dlp not executable")
+            << ok << u""_s << u""_s << u"yt-dlp"_s << engineMessage;
+        QTest::newRow("ffmpeg not executable")
+            << ok << u""_s << u""_s << u"ffmpeg"_s << engineMessage;
+    }
+    void startChecksInOrder()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, folder);
+        QFETCH(QString, removed);
+        QFETCH(QString, notExecutable);
+        QFETCH(QString, detail);
+        EngineRun run;
+        QFile(run.downloads.filePath(u"a file"_s)).open(QIODevice::WriteOnly);
+        const auto engineFile = [&](const QString& name) {
+            const EngineBundle bundle = run.bundle.bundle();
+            return name == u"engine-runner"_s ? bundle.launcher() : bundle.engine(name);
+        };
+        if (!removed.isEmpty())
+            QVERIFY(QFile::remove(engineFile(removed)));
+        if (!notExecutable.isEmpty())
+            QVERIFY(QFile::setPermissions(engineFile(notExecutable),
+                                          QFile::ReadOwner | QFile::WriteOwner));
+        run.model = std::make_unique<DownloadModel>(run.bundle.bundle(), run.services);
+        if (!folder.isEmpty()) {
+            writeSetting(u"folder"_s, run.downloads.filePath(folder));
+            run.model = std::make_unique<DownloadModel>(run.bundle.bundle(), run.services);
+            // A missing stored folder falls back to Downloads: point at it another way.
+            if (!QFileInfo::exists(run.downloads.filePath(folder))) {
+                QDir(run.downloads.path()).mkdir(folder);
+                run.model = std::make_unique<DownloadModel>(run.bundle.bundle(), run.services);
+                QDir(run.downloads.path()).rmdir(folder);
+            }
+        }
+        writeSetting(u"format"_s, u"untouched"_s);
+        run.model->setUrlText(link.startsWith(u'/') ? fakeLink(link) : link);
+        run.model->start();
+
+        QVERIFY(!run.model->isRunning());
+        QVERIFY(run.model->hasError());
+        QCOMPARE(run.model->status(), notStarted);
+        QCOMPARE(run.model->detail(), detail);
+        QCOMPARE(readSetting(u"format"_s).toString(), u"untouched"_s);
+    }
+
+    void readOnlyFolderIsRefused()
+    {
+        EngineRun run;
+        QString folder = run.downloads.filePath(u"read-only"_s);
+        QDir().mkdir(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        // Root may write anywhere but in a folder like this one.
+        if (::access(QFile::encodeName(folder).constData(), W_OK) == 0)
+            folder = u"/proc/1"_s;
+        QVERIFY(::access(QFile::encodeName(folder).constData(), W_OK) != 0);
+        writeSetting(u"folder"_s, folder);
+        run.model = std::make_unique<DownloadModel>(run.bundle.bundle(), run.services);
+        run.startLink(u"/success"_s);
+        QCOMPARE(run.model->detail(), folderMessage);
+    }
+
+    void refusedLaunchIsReported()
+    {
+        EngineRun run;
+        QFile launcher(run.bundle.bundle().launcher());
+        QVERIFY(launcher.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        launcher.write("\x7f" "ELF but not really");
+        launcher.close();
+        run.model->receive(u"old line"_s, run.model->generation());
+        run.startLink(u"/success"_s);
+        QVERIFY(!run.model->isRunning());
+        QCOMPARE(run.model->status(), notStarted);
+        QCOMPARE(run.model->detail(), QString::fromLocal8Bit(strerror(ENOEXEC)));
+        QVERIFY(run.model->log().isEmpty()); // the state had been reset before the launch
+        QCOMPARE(readSetting(u"folder"_s).toString(), run.downloads.path());
+    }
+
+    void successfulRun()
+    {
+        EngineRun run;
+        const QString folder = run.downloads.filePath(u"Mes vidéos [été] 100%"_s);
+        QDir().mkpath(folder);
+        writeSetting(u"folder"_s, folder);
+        run.model = std::make_unique<DownloadModel>(run.bundle.bundle(), run.services);
+        QStringList statuses;
+        connect(run.model.get(), &DownloadModel::statusChanged, this,
+                [&] { statuses.append(run.model->status()); });
+        run.model->setFormat(DownloadFormat::mp3);
+        run.model->setPlaylist(true);
+        run.startLink(u"/success"_s);
+        QVERIFY(run.model->isRunning());
+        QVERIFY(!run.model->canStart());
+        QCOMPARE(run.model->detail(),
+                 u"Le fichier est préparé. Cela peut prendre quelques instants."_s);
+        QCOMPARE(readSetting(u"format"_s).toString(), u"mp3"_s);
+        QCOMPARE(readSetting(u"folder"_s).toString(), folder);
+
+        QVERIFY(run.waitUntilIdle());
+        QCOMPARE(statuses, (QStringList{u"Ouverture du lien…"_s, u"Téléchargement en cours…"_s,
+                                        u"C’est téléchargé !"_s}));
+        QCOMPARE(run.model->detail(), u"Ton fichier se trouve dans le dossier choisi."_s);
+        QCOMPARE(run.model->title(), u"Clip d’été"_s);
+        QCOMPARE(run.model->fraction(), std::optional(1.0));
+        QVERIFY(!run.model->hasError());
+        QVERIFY(run.model->canStart());
+        const QString file = folder + u"/Clip d’été [fake].mp4"_s;
+        QCOMPARE(QFileInfo(file).size(), 4096);
+        QCOMPARE(run.model->files(), QList<QUrl>{QUrl::fromLocalFile(file)});
+        QCOMPARE(run.model->log(), QStringList{u"[generic] Extracting URL: https://fake.test/success"_s});
+
+        run.model->openFolder();
+        QCOMPARE(run.services.revealed, QList<QList<QUrl>>{run.model->files()});
+    }
+
+    void failedRun()
+    {
+        EngineRun run;
+        run.startLink(u"/fail"_s);
+        QVERIFY(run.waitUntilIdle());
+        QCOMPARE(run.model->status(), u"Ce lien n’a pas pu être téléchargé."_s);
+        QVERIFY(run.model->hasError());
+        QVERIFY(!run.model->fraction());
+        QVERIFY(run.logHas(u"ERROR: [generic] Unable to download webpage"_s));
+    }
+
+    void stageMarkerShowsTheLastStage()
+    {
+        EngineRun run;
+        QStringList statuses;
+        connect(run.model.get(), &DownloadModel::statusChanged, this,
+                [&] { statuses.append(run.model->status()); });
+        run.startLink(u"/stage"_s);
+        QVERIFY(run.waitUntilIdle());
+        QCOMPARE(statuses, (QStringList{u"Ouverture du lien…"_s, u"Téléchargement en cours…"_s,
+                                        u"Dernière étape…"_s, u"C’est téléchargé !"_s}));
+    }
+
+    void outputIsCutIntoLines_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("crlf") << u"/crlf"_s << QStringList{u"a"_s, u"b"_s};
+        QTest::newRow("unterminated tail")
+            << u"/tail"_s << QStringList{u"first"_s, u"  last piece \r"_s};
+        QTest::newRow("invalid utf-8") << u"/bad-utf8"_s << QStringList{u"a\uFFFD(z"_s};
+    }
+    void outputIsCutIntoLines()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, log);
+        EngineRun run;
+        run.startLink(path);
+        QVERIFY(run.waitUntilIdle());
+        QCOMPARE(run.model->log(), log);
+        QCOMPARE(run.model->status(), u"C’est téléchargé !"_s);
+    }
+
+    void overlongRunIsDropped()
+    {
+        EngineRun run;
+        run.startLink(u"/long-line"_s);
+        QVERIFY(run.waitUntilIdle());
+        const QStringList log = run.model->log();
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log.first(), u"before"_s);
+        // The x's fill the buffer past its cap and are thrown away; only y's can remain.
+        QVERIFY2(!log.last().startsWith(u'x'), qPrintable(log.last().left(20)));
+        QVERIFY(log.last().endsWith(u"after"_s) || log.last().size() == 1800);
+    }
+
+    void engineEnvironment()
+    {
+        qputenv("PYTHONPATH", "/nowhere");
+        qputenv("PYTHONUTF8", "0");
+        qputenv("DYLD_LIBRARY_PATH", "/nowhere");
+        qputenv("YTDLP_HOME", "/nowhere");
+        qputenv("LD_LIBRARY_PATH", "/nowhere");
+        qputenv("ORVANTO_TEST_PYTHONPATH", "kept");
+        qputenv("DENO_NO_PROMPT", "0");
+        EngineRun run;
+        run.startLink(u"/env"_s);
+        QVERIFY(run.waitUntilIdle());
+        QStringList names;
+        for (const QString& line : run.model->log())
+            names.append(line.mid(4).section(u'=', 0, 0));
+        for (const char* name : {"PYTHONPATH", "DYLD_LIBRARY_PATH", "YTDLP_HOME",
+                                 "LD_LIBRARY_PATH"})
+            QVERIFY2(!names.contains(QLatin1String(name)), name);
+        const QString engines = run.bundle.bundle().enginesFolder();
+        for (const QString& entry :
+             QStringList{u"ORVANTO_TEST_PYTHONPATH=kept"_s, u"PATH="_s + engines + u":/usr/bin:/bin:/usr/sbin:/sbin"_s,
+              u"PYTHONUTF8=1"_s, u"DENO_NO_UPDATE_CHECK=1"_s, u"DENO_NO_PROMPT=1"_s})
+            QVERIFY2(run.model->log().contains(u"env "_s + entry), qPrintable(entry));
+        QCOMPARE(names.count(u"PATH"_s), 1);
+        for (const char* name : {"PYTHONPATH", "PYTHONUTF8", "DYLD_LIBRARY_PATH", "YTDLP_HOME",
+                                 "LD_LIBRARY_PATH", "ORVANTO_TEST_PYTHONPATH", "DENO_NO_PROMPT"})
+            qunsetenv(name);
+    }
+
+    void staleRunsAndSecondStartsChangeNothing()
+    {
+        EngineRun run;
+        run.startLink(u"/fail"_s);
+        QVERIFY(run.waitUntilIdle());
+        const QUuid oldToken = run.model->generation();
+
+        run.startWaiting(u"/wait"_s);
+        const QUuid token = run.model->generation();
+        QVERIFY(token != oldToken);
+        run.model->receive(u"QX_TITLE:\"stale\""_s, oldToken);
+        run.model->finished(0, oldToken);
+        QVERIFY(run.model->isRunning());
+        QVERIFY(run.model->title().isEmpty());
+
+        const QStringList log = run.model->log();
+        run.model->setUrlText(fakeLink(u"/success"_s));
+        run.model->start();
+        QCOMPARE(run.model->generation(), token);
+        QCOMPARE(run.model->log(), log);
+
+        run.model->cancel();
+        QVERIFY(run.waitUntilIdle());
+        QCOMPARE(run.model->status(), u"Téléchargement annulé."_s);
+    }
+
+    void modelGoneWhileRunning()
+    {
+        EngineRun run;
+        const pid_t group = run.startWaiting(u"/ignore-sigint"_s);
+        QVERIFY(group > 0);
+        run.model.reset(); // the engine keeps running; its reading task drops the rest
+        QTest::qWait(100);
+        QVERIFY(!groupIsGone(group));
+        kill(-group, SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(groupIsGone(group), 10'000);
+        run.model = std::make_unique<DownloadModel>(run.bundle.bundle(), run.services);
+    }
+};
+
 QTEST_GUILESS_MAIN(EngineRunTest)
 #include "EngineRunTest.moc"
