@@ -2,17 +2,16 @@
 // process group of its own, and ends the way the engine ended. Orvanto signals that group to
 // cancel. If Orvanto dies, the launcher stops the whole group so no download is left behind.
 
-#include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -24,11 +23,15 @@ volatile sig_atomic_t parentDied = 0;
 // default dispositions) and waits for the engine to end.
 void survive(int) {}
 
-void onParentDeath(int) { parentDied = 1; }
+void onParentDeath(int)
+{
+    parentDied = 1;
+}
 
 void install(int signal, void (*handler)(int))
 {
-    struct sigaction action{};
+    struct sigaction action
+    {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: waitpid() must return so the loop sees a parent death at once.

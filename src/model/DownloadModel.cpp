@@ -17,11 +17,9 @@
 #include <QStandardPaths>
 #include <QTextBoundaryFinder>
 #include <QTimer>
-
-#include <unistd.h>
-
 #include <cmath>
 #include <csignal>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -32,7 +30,10 @@ namespace {
 const QString formatKey = QStringLiteral("format");
 const QString folderKey = QStringLiteral("folder");
 
-QSettings settings() { return QSettings(QStringLiteral("Kestrine"), QStringLiteral("Orvanto")); }
+QSettings settings()
+{
+    return QSettings(QStringLiteral("Kestrine"), QStringLiteral("Orvanto"));
+}
 
 QUrl defaultFolder()
 {
@@ -69,20 +70,24 @@ std::vector<std::string> inheritedEnvironment()
     return entries;
 }
 
-Url coreUrl(const QString& localPath) { return Url::fileUrl(QFile::encodeName(localPath).toStdString()); }
+Url coreUrl(const QString& localPath)
+{
+    return Url::fileUrl(QFile::encodeName(localPath).toStdString());
+}
 
-QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 } // namespace
 
 DownloadModel::DownloadModel(EngineBundle bundle, DesktopServices& services, QObject* parent)
-    : QObject(parent), m_bundle(std::move(bundle)), m_services(services),
-      m_format(storedFormat()), m_folder(storedFolder()),
-      m_status(QStringLiteral("Prêt quand tu l’es.")),
+    : QObject(parent), m_bundle(std::move(bundle)), m_services(services), m_format(storedFormat()),
+      m_folder(storedFolder()), m_status(QStringLiteral("Prêt quand tu l’es.")),
       m_detail(QStringLiteral("Colle ton lien, choisis le format et télécharge.")),
       m_generation(QUuid::createUuid())
-{
-}
+{}
 
 // Leaves a running engine alone: its reading task sees the model gone and drops the rest.
 DownloadModel::~DownloadModel() = default;
@@ -96,7 +101,10 @@ void DownloadModel::assign(T& field, const T& value, void (DownloadModel::*chang
     emit(this->*changed)();
 }
 
-bool DownloadModel::canStart() const { return !m_isRunning && !m_urlText.trimmed().isEmpty(); }
+bool DownloadModel::canStart() const
+{
+    return !m_isRunning && !m_urlText.trimmed().isEmpty();
+}
 
 QString DownloadModel::progressLabel() const
 {
@@ -150,14 +158,13 @@ void DownloadModel::start()
 {
     if (m_isRunning)
         return;
-    const auto request = DownloadRequest::create(m_urlText.toStdString(),
-                                                 coreUrl(m_folder.toLocalFile()), m_format,
-                                                 m_playlist);
+    const auto request = DownloadRequest::create(
+        m_urlText.toStdString(), coreUrl(m_folder.toLocalFile()), m_format, m_playlist);
     if (!request)
         return failStart(fromUtf8(std::string(errorDescription(request.error()))));
     if (!isWritableDirectory(m_folder.toLocalFile()))
-        return failStart(
-            QStringLiteral("Ce dossier n’est pas accessible en écriture. Choisis un autre dossier."));
+        return failStart(QStringLiteral(
+            "Ce dossier n’est pas accessible en écriture. Choisis un autre dossier."));
     if (m_bundle.firstMissing())
         return failStart(QStringLiteral("L’application est incomplète. Télécharge à nouveau "
                                         "Orvanto depuis ") +

@@ -10,7 +10,6 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -85,8 +84,7 @@ signals:
     void canStartChanged();
 
 private:
-    template <typename T>
-    void assign(T& field, const T& value, void (DownloadModel::*changed)());
+    template <typename T> void assign(T& field, const T& value, void (DownloadModel::*changed)());
     void setRunning(bool running);
     void setFolder(const QUrl& folder);
     void failStart(const QString& reason);

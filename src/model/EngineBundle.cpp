@@ -3,15 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <unistd.h>
 
 namespace orvanto {
 
 EngineBundle::EngineBundle(QString launcher, QString enginesFolder)
     : m_launcher(std::move(launcher)), m_enginesFolder(std::move(enginesFolder))
-{
-}
+{}
 
 EngineBundle EngineBundle::forApplicationDir(const QString& applicationDir)
 {
@@ -34,8 +32,8 @@ QStringList EngineBundle::requiredFiles() const
 std::optional<QString> EngineBundle::firstMissing() const
 {
     for (const QString& file : requiredFiles()) {
-        const bool executable = QFileInfo(file).isFile() &&
-                                ::access(QFile::encodeName(file).constData(), X_OK) == 0;
+        const bool executable =
+            QFileInfo(file).isFile() && ::access(QFile::encodeName(file).constData(), X_OK) == 0;
         if (!executable)
             return file;
     }

@@ -1,14 +1,13 @@
 #include "EngineProcess.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace orvanto {
 
@@ -33,9 +32,8 @@ struct SpawnAttributes
     SpawnAttributes(int outputFd)
     {
         posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes,
-                                 POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                     POSIX_SPAWN_SETSIGDEF);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                                  POSIX_SPAWN_SETSIGDEF);
         posix_spawnattr_setpgroup(&attributes, 0);
         sigset_t signals;
         sigemptyset(&signals);
@@ -98,7 +96,10 @@ EngineProcess::spawn(const std::string& program, const std::vector<std::string>&
 
 EngineProcess::EngineProcess(pid_t pid, int outputFd) : m_pid(pid), m_outputFd(outputFd) {}
 
-EngineProcess::~EngineProcess() { closeOutput(); }
+EngineProcess::~EngineProcess()
+{
+    closeOutput();
+}
 
 void EngineProcess::closeOutput()
 {
@@ -135,8 +136,14 @@ void EngineProcess::signalLauncher(int signal)
         kill(m_pid, signal);
 }
 
-bool EngineProcess::signalGroup(pid_t group, int signal) { return kill(-group, signal) == 0; }
+bool EngineProcess::signalGroup(pid_t group, int signal)
+{
+    return kill(-group, signal) == 0;
+}
 
-bool EngineProcess::groupIsGone(pid_t group) { return kill(-group, 0) != 0 && errno == ESRCH; }
+bool EngineProcess::groupIsGone(pid_t group)
+{
+    return kill(-group, 0) != 0 && errno == ESRCH;
+}
 
 } // namespace orvanto

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-
 #include <csignal>
 
 namespace orvanto {
@@ -31,8 +30,7 @@ QuitWatch::QuitWatch(std::shared_ptr<EngineProcess> process, std::function<void(
     : QObject(QCoreApplication::instance()), m_process(std::move(process)),
       m_group(m_process->pid()), m_onGiveUp(std::move(onGiveUp)),
       m_completion(std::move(completion))
-{
-}
+{}
 
 void QuitWatch::step()
 {

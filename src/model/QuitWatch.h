@@ -1,11 +1,9 @@
 #pragma once
 
 #include <QObject>
-
-#include <sys/types.h>
-
 #include <functional>
 #include <memory>
+#include <sys/types.h>
 
 namespace orvanto {
 

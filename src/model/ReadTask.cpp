@@ -5,12 +5,10 @@
 
 #include <QMetaObject>
 #include <QObject>
-
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <thread>
+#include <unistd.h>
 
 namespace orvanto::ReadTask {
 
@@ -21,8 +19,8 @@ void handOver(QObject* context, const std::function<void()>& call)
     QMetaObject::invokeMethod(context, call, Qt::BlockingQueuedConnection);
 }
 
-void run(const std::shared_ptr<EngineProcess>& process, QObject* context,
-         const LineHandler& onLine, const ExitHandler& onExit)
+void run(const std::shared_ptr<EngineProcess>& process, QObject* context, const LineHandler& onLine,
+         const ExitHandler& onExit)
 {
     LineSplitter splitter;
     const auto passLine = [&](std::string_view bytes) {
@@ -54,8 +52,9 @@ void start(std::shared_ptr<EngineProcess> process, QObject* context, LineHandler
            ExitHandler onExit)
 {
     std::thread([process = std::move(process), context, onLine = std::move(onLine),
-                 onExit = std::move(onExit)] { run(process, context, onLine, onExit); })
-        .detach();
+                 onExit = std::move(onExit)] {
+        run(process, context, onLine, onExit);
+    }).detach();
 }
 
 } // namespace orvanto::ReadTask

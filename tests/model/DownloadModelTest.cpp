@@ -43,7 +43,8 @@ private slots:
         QCOMPARE(model->folder(), QUrl::fromLocalFile(QStandardPaths::writableLocation(
                                       QStandardPaths::DownloadLocation)));
         QCOMPARE(model->status(), QStringLiteral("Prêt quand tu l’es."));
-        QCOMPARE(model->detail(), QStringLiteral("Colle ton lien, choisis le format et télécharge."));
+        QCOMPARE(model->detail(),
+                 QStringLiteral("Colle ton lien, choisis le format et télécharge."));
         QVERIFY(!model->isRunning() && !model->isCancelling() && !model->hasError());
         QVERIFY(!model->fraction().has_value());
         QCOMPARE(model->progressLabel(), QStringLiteral("…"));
@@ -55,7 +56,8 @@ private slots:
     {
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<DownloadFormat>("expected");
-        QTest::newRow("video720") << QVariant(QStringLiteral("video720")) << DownloadFormat::video720;
+        QTest::newRow("video720") << QVariant(QStringLiteral("video720"))
+                                  << DownloadFormat::video720;
         QTest::newRow("mp3") << QVariant(QStringLiteral("mp3")) << DownloadFormat::mp3;
         QTest::newRow("wrong case") << QVariant(QStringLiteral("MP3")) << DownloadFormat::videoBest;
         QTest::newRow("unknown") << QVariant(QStringLiteral("4k")) << DownloadFormat::videoBest;

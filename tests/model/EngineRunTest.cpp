@@ -7,10 +7,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <unistd.h>
-
 #include <csignal>
+#include <unistd.h>
 
 using namespace orvanto;
 using namespace orvanto::test;
@@ -38,8 +36,8 @@ private slots:
     void startChecksInOrder_data()
     {
         QTest::addColumn<QString>("link");
-        QTest::addColumn<QString>("folder"); // relative to the run's downloads; "" = as is
-        QTest::addColumn<QString>("removed");     // an engine file to remove
+        QTest::addColumn<QString>("folder");        // relative to the run's downloads; "" = as is
+        QTest::addColumn<QString>("removed");       // an engine file to remove
         QTest::addColumn<QString>("notExecutable"); // an engine file to chmod 644
         QTest::addColumn<QString>("detail");
         const QString ok = u"/success"_s;
@@ -121,7 +119,8 @@ private slots:
         EngineRun run;
         QFile launcher(run.bundle.bundle().launcher());
         QVERIFY(launcher.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        launcher.write("\x7f" "ELF but not really");
+        launcher.write("\x7f"
+                       "ELF but not really");
         launcher.close();
         run.model->receive(u"old line"_s, run.model->generation());
         run.startLink(u"/success"_s);
@@ -163,7 +162,8 @@ private slots:
         const QString file = folder + u"/Clip d’été [fake].mp4"_s;
         QCOMPARE(QFileInfo(file).size(), 4096);
         QCOMPARE(run.model->files(), QList<QUrl>{QUrl::fromLocalFile(file)});
-        QCOMPARE(run.model->log(), QStringList{u"[generic] Extracting URL: https://fake.test/success"_s});
+        QCOMPARE(run.model->log(),
+                 QStringList{u"[generic] Extracting URL: https://fake.test/success"_s});
 
         run.model->openFolder();
         QCOMPARE(run.services.revealed, QList<QList<QUrl>>{run.model->files()});
@@ -240,13 +240,14 @@ private slots:
         QStringList names;
         for (const QString& line : run.model->log())
             names.append(line.mid(4).section(u'=', 0, 0));
-        for (const char* name : {"PYTHONPATH", "DYLD_LIBRARY_PATH", "YTDLP_HOME",
-                                 "LD_LIBRARY_PATH"})
+        for (const char* name :
+             {"PYTHONPATH", "DYLD_LIBRARY_PATH", "YTDLP_HOME", "LD_LIBRARY_PATH"})
             QVERIFY2(!names.contains(QLatin1String(name)), name);
         const QString engines = run.bundle.bundle().enginesFolder();
         for (const QString& entry :
-             QStringList{u"ORVANTO_TEST_PYTHONPATH=kept"_s, u"PATH="_s + engines + u":/usr/bin:/bin:/usr/sbin:/sbin"_s,
-              u"PYTHONUTF8=1"_s, u"DENO_NO_UPDATE_CHECK=1"_s, u"DENO_NO_PROMPT=1"_s})
+             QStringList{u"ORVANTO_TEST_PYTHONPATH=kept"_s,
+                         u"PATH="_s + engines + u":/usr/bin:/bin:/usr/sbin:/sbin"_s,
+                         u"PYTHONUTF8=1"_s, u"DENO_NO_UPDATE_CHECK=1"_s, u"DENO_NO_PROMPT=1"_s})
             QVERIFY2(run.model->log().contains(u"env "_s + entry), qPrintable(entry));
         QCOMPARE(names.count(u"PATH"_s), 1);
         for (const char* name : {"PYTHONPATH", "PYTHONUTF8", "DYLD_LIBRARY_PATH", "YTDLP_HOME",

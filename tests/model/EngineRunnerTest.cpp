@@ -1,4 +1,157 @@
+// The launcher on its own, through EngineProcess: its process group, the mirrored exit, the
+// signals it survives, and the group it stops when Orvanto dies.
+
+#include "EngineProcess.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
-class EngineRunnerTest : public QObject { Q_OBJECT };
+#include <csignal>
+#include <fstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace orvanto;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const std::string launcher = ORVANTO_ENGINE_RUNNER;
+
+std::shared_ptr<EngineProcess> runShell(const std::string& script)
+{
+    auto process =
+        EngineProcess::spawn(launcher, {"/bin/sh", "-c", script}, {"PATH=/usr/bin:/bin"});
+    if (!process)
+        qFatal("spawn failed: %s", process.error().c_str());
+    return *process;
+}
+
+std::string readAll(EngineProcess& process)
+{
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = read(process.outputFd(), buffer, sizeof buffer)) > 0;)
+        output.append(buffer, std::size_t(n));
+    return output;
+}
+
+pid_t groupOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string field;
+    for (int i = 0; i < 5 && stat >> field; ++i) {
+    }
+    return std::stoi(field);
+}
+
+} // namespace
+
+class EngineRunnerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void mirrorsTheEnginesEnd_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("status");
+        QTest::newRow("success") << u"exit 0"_s << 0;
+        QTest::newRow("exit code") << u"exit 7"_s << 7;
+        QTest::newRow("SIGINT, default disposition") << u"kill -INT $$; sleep 5"_s << SIGINT;
+        QTest::newRow("SIGTERM") << u"kill -TERM $$; sleep 5"_s << SIGTERM;
+        QTest::newRow("SIGKILL") << u"kill -KILL $$"_s << SIGKILL;
+        QTest::newRow("SIGSEGV") << u"kill -SEGV $$"_s << SIGSEGV;
+    }
+    void mirrorsTheEnginesEnd()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, status);
+        const auto process = runShell(script.toStdString());
+        QCOMPARE(process->waitForExit(), status);
+        QVERIFY(!process->isRunning());
+    }
+
+    void engineSharesTheLaunchersOwnGroupAndOnePipe()
+    {
+        const auto process = runShell("read -r a b c d group rest < /proc/$$/stat; "
+                                      "echo \"$group\"; echo oops >&2; cat");
+        const std::string output = readAll(*process);
+        QCOMPARE(process->waitForExit(), 0);
+        QCOMPARE(output, std::to_string(process->pid()) + "\noops\n"); // stdin is /dev/null
+    }
+
+    void launcherSurvivesSigintAndSigtermSentToItAlone()
+    {
+        const auto process = runShell("trap 'echo engine got INT' INT; sleep 0.5; exit 3");
+        QTest::qWait(100);
+        kill(process->pid(), SIGINT);
+        kill(process->pid(), SIGTERM);
+        QCOMPARE(process->waitForExit(), 3);
+        QCOMPARE(readAll(*process), std::string());
+    }
+
+    void groupSignalReachesEveryMember()
+    {
+        // A grandchild: the launcher never signals it, only the group signal reaches it.
+        const auto process = runShell("sleep 30 & wait");
+        QTest::qWait(200);
+        QVERIFY(EngineProcess::signalGroup(process->pid(), SIGTERM));
+        QVERIFY(QTest::qWaitFor([&] { return !process->isRunning(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return EngineProcess::groupIsGone(process->pid()); }, 5000));
+    }
+
+    void orvantoDyingStopsTheWholeGroup_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("earliest"); // ms after Orvanto died
+        QTest::newRow("stops on SIGTERM") << u"echo engine $$; exec sleep 30"_s << 0;
+        QTest::newRow("ignores SIGTERM")
+            << u"trap '' TERM; echo engine $$; exec sleep 30"_s << 2000;
+    }
+    void orvantoDyingStopsTheWholeGroup()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, earliest);
+        // Orphans come to this process, which reaps them at once as a desktop's init does.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        // Orvanto's stand-in: a shell that starts the launcher, then dies by SIGKILL.
+        QProcess orvanto;
+        orvanto.start(u"/bin/sh"_s,
+                      {u"-c"_s, u"\"$0\" /bin/sh -c \"$1\" & echo launcher $!; wait"_s,
+                       QString::fromStdString(launcher), engine});
+        QByteArray output;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                orvanto.waitForReadyRead(50);
+                output += orvanto.readAllStandardOutput();
+                return output.count('\n') == 2;
+            },
+            5000));
+        const auto pidAfter = [&](const QByteArray& label) {
+            const qsizetype at = output.indexOf(QByteArray(label + ' ')) + label.size() + 1;
+            return pid_t(output.mid(at, output.indexOf('\n', at) - at).toInt());
+        };
+        const pid_t group = pidAfter("launcher");
+        QVERIFY(group > 0 && pidAfter("engine") > 0);
+        QCOMPARE(groupOf(pidAfter("engine")), group);
+
+        QElapsedTimer clock;
+        clock.start();
+        orvanto.kill();
+        QVERIFY(orvanto.waitForFinished(5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                while (waitpid(-group, nullptr, WNOHANG) > 0) {
+                }
+                return EngineProcess::groupIsGone(group);
+            },
+            10'000));
+        QCOMPARE_GE(clock.elapsed(), earliest);
+        QCOMPARE_LE(clock.elapsed(), earliest + 1500);
+    }
+};
+
 QTEST_GUILESS_MAIN(EngineRunnerTest)
 #include "EngineRunnerTest.moc"

@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
 namespace orvanto::test {
 
@@ -59,7 +61,10 @@ void useTemporarySettings(const QString& folder)
 
 namespace {
 
-QSettings settings() { return QSettings(QStringLiteral("Kestrine"), QStringLiteral("Orvanto")); }
+QSettings settings()
+{
+    return QSettings(QStringLiteral("Kestrine"), QStringLiteral("Orvanto"));
+}
 
 } // namespace
 
@@ -72,19 +77,40 @@ void writeSetting(const QString& key, const QVariant& value)
         store.remove(key);
 }
 
-QVariant readSetting(const QString& key) { return settings().value(key); }
+QVariant readSetting(const QString& key)
+{
+    return settings().value(key);
+}
 
 QString fakeLink(const QString& pathAndQuery)
 {
     return QStringLiteral("https://fake.test") + pathAndQuery;
 }
 
-bool groupIsGone(pid_t group) { return EngineProcess::groupIsGone(group); }
+bool groupIsGone(pid_t group)
+{
+    return EngineProcess::groupIsGone(group);
+}
 
 EngineRun::EngineRun()
 {
     writeSetting(QStringLiteral("folder"), downloads.path());
     model = std::make_unique<DownloadModel>(bundle.bundle(), services);
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    QObject::connect(&m_reaper, &QTimer::timeout, [this] { reapOrphans(); });
+    m_reaper.start(10);
+}
+
+// Only the engine's own processes, named in its output: the launchers belong to their waiters.
+void EngineRun::reapOrphans()
+{
+    if (!model)
+        return;
+    for (const QString& line : model->log()) {
+        const qsizetype at = line.indexOf(QLatin1String(" pid "));
+        if (at >= 0)
+            waitpid(line.mid(at + 5).toInt(), nullptr, WNOHANG);
+    }
 }
 
 EngineRun::~EngineRun()
@@ -111,7 +137,7 @@ pid_t EngineRun::startWaiting(const QString& pathAndQuery)
         return -1;
     for (const QString& line : model->log()) {
         if (line.startsWith(QLatin1String("ready group "))) {
-            const pid_t group = line.mid(12).toInt();
+            const pid_t group = line.section(QLatin1Char(' '), 2, 2).toInt();
             groups.append(group);
             return group;
         }

@@ -6,11 +6,10 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
-
-#include <sys/types.h>
-
+#include <QTimer>
 #include <memory>
 #include <optional>
+#include <sys/types.h>
 
 namespace orvanto::test {
 
@@ -50,6 +49,8 @@ QVariant readSetting(const QString& key);
 QString fakeLink(const QString& pathAndQuery);
 
 // A model with a real bundle and a writable download folder, for runs of the fake engine.
+// The test process adopts the engine's orphans and reaps them at once, as a desktop's init
+// does; this machine's init reaps them only after a second or two, which a group probe sees.
 struct EngineRun
 {
     EngineRun();
@@ -68,6 +69,10 @@ struct EngineRun
     FakeDesktopServices services;
     std::unique_ptr<DownloadModel> model;
     QList<pid_t> groups;
+
+private:
+    void reapOrphans();
+    QTimer m_reaper;
 };
 
 bool groupIsGone(pid_t group);
