@@ -6,7 +6,8 @@
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTest>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
@@ -92,6 +93,23 @@ bool groupIsGone(pid_t group)
     return EngineProcess::groupIsGone(group);
 }
 
+bool waitUntil(const std::function<bool()>& predicate, int timeoutMs)
+{
+    // A real event loop, unlike QTest::qWaitFor's sleeps, serves each line's hand-over at once.
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (predicate() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(5);
+    if (!predicate())
+        loop.exec();
+    return predicate();
+}
+
 EngineRun::EngineRun()
 {
     writeSetting(QStringLiteral("folder"), downloads.path());
@@ -116,10 +134,10 @@ void EngineRun::reapOrphans()
 EngineRun::~EngineRun()
 {
     // Nothing a test started may outlive it.
-    if (!QTest::qWaitFor([this] { return !model->isRunning(); }, 15'000))
+    if (!waitUntil([this] { return !model->isRunning(); }, 15'000))
         qWarning("an engine is still running after its test");
     for (const pid_t group : groups) {
-        if (!QTest::qWaitFor([group] { return groupIsGone(group); }, 10'000))
+        if (!waitUntil([group] { return groupIsGone(group); }, 10'000))
             qWarning("engine group %d outlived its test", int(group));
     }
 }
@@ -153,12 +171,12 @@ bool EngineRun::logHas(const QString& prefix) const
 
 bool EngineRun::waitForLog(const QString& prefix, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return logHas(prefix); }, timeoutMs);
+    return waitUntil([&] { return logHas(prefix); }, timeoutMs);
 }
 
 bool EngineRun::waitUntilIdle(int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return !model->isRunning(); }, timeoutMs);
+    return waitUntil([&] { return !model->isRunning(); }, timeoutMs);
 }
 
 } // namespace orvanto::test

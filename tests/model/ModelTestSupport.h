@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/types.h>
@@ -76,5 +77,7 @@ private:
 };
 
 bool groupIsGone(pid_t group);
+// Runs an event loop until `predicate` holds or the time is up.
+bool waitUntil(const std::function<bool()>& predicate, int timeoutMs);
 
 } // namespace orvanto::test
