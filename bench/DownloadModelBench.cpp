@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
-
 #include <benchmark/benchmark.h>
 
 using namespace orvanto;

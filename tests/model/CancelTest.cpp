@@ -17,10 +17,21 @@ namespace {
 
 const QString cancelled = u"Téléchargement annulé."_s;
 
+// What cancelForQuit answered, and when, counted from the call.
 struct QuitAnswers
 {
+    QElapsedTimer clock;
     QList<bool> answers;
     QList<qint64> times;
+
+    std::function<void(bool)> ask()
+    {
+        clock.start();
+        return [this](bool stopped) {
+            answers.append(stopped);
+            times.append(clock.elapsed());
+        };
+    }
 };
 
 qsizetype logCount(const DownloadModel& model, const QString& line)
@@ -149,13 +160,8 @@ private slots:
         if (path == u"/orphan"_s)
             QVERIFY(run.waitForLog(u"orphan waiting"_s));
 
-        QElapsedTimer clock;
-        clock.start();
         QuitAnswers quit;
-        run.model->cancelForQuit([&](bool stopped) {
-            quit.answers.append(stopped);
-            quit.times.append(clock.elapsed());
-        });
+        run.model->cancelForQuit(quit.ask());
         QVERIFY(quit.answers.isEmpty());
         QCOMPARE(run.model->status(), u"Annulation…"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!quit.answers.isEmpty(), 8000);
@@ -182,13 +188,8 @@ private slots:
         setpgid(zombie, group);
         QTest::qWait(100);
 
-        QElapsedTimer clock;
-        clock.start();
         QuitAnswers quit;
-        run.model->cancelForQuit([&](bool stopped) {
-            quit.answers.append(stopped);
-            quit.times.append(clock.elapsed());
-        });
+        run.model->cancelForQuit(quit.ask());
         QTRY_VERIFY_WITH_TIMEOUT(!quit.answers.isEmpty(), 10'000);
         QCOMPARE(quit.answers, QList<bool>{false});
         QCOMPARE_GE(quit.times.first(), 5000);

@@ -3,11 +3,11 @@
 #include "EngineProcess.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
