@@ -3,10 +3,11 @@
 
 #include "ModelTestSupport.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
-#include <benchmark/benchmark.h>
 
 using namespace orvanto;
 using namespace orvanto::test;

@@ -1,6 +1,7 @@
 #include "EngineEvent.h"
 
 #include <benchmark/benchmark.h>
+
 #include <string>
 
 namespace {

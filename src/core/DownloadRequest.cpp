@@ -2,8 +2,9 @@
 
 #include "Trim.h"
 
-#include <algorithm>
 #include <boost/url/parse.hpp>
+
+#include <algorithm>
 #include <cctype>
 
 namespace orvanto {

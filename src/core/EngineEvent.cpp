@@ -1,8 +1,9 @@
 #include "EngineEvent.h"
 
+#include <boost/json/basic_parser_impl.hpp>
+
 #include <algorithm>
 #include <array>
-#include <boost/json/basic_parser_impl.hpp>
 #include <cmath>
 #include <limits>
 

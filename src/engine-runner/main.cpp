@@ -2,16 +2,17 @@
 // process group of its own, and ends the way the engine ended. Orvanto signals that group to
 // cancel. If Orvanto dies, the launcher stops the whole group so no download is left behind.
 
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 
 extern char** environ;
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+
 #include <functional>
 #include <optional>
 

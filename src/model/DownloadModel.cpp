@@ -17,9 +17,11 @@
 #include <QStandardPaths>
 #include <QTextBoundaryFinder>
 #include <QTimer>
+
+#include <unistd.h>
+
 #include <cmath>
 #include <csignal>
-#include <unistd.h>
 
 extern char** environ;
 

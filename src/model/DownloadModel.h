@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
+
 #include <functional>
 #include <memory>
 #include <optional>

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
+
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
-#include <sys/types.h>
 
 namespace orvanto {
 

@@ -5,10 +5,12 @@
 
 #include <QMetaObject>
 #include <QObject>
+
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <thread>
-#include <unistd.h>
 
 namespace orvanto::ReadTask {
 

@@ -1,6 +1,7 @@
 #include "ByteCountText.h"
 
 #include <gtest/gtest.h>
+
 #include <limits>
 
 using namespace orvanto;

@@ -1,7 +1,8 @@
 #include "DownloadRequest.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace orvanto;
 

@@ -1,9 +1,10 @@
 #include "EngineEvent.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 
 using namespace orvanto;
 

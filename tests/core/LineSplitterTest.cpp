@@ -1,6 +1,7 @@
 #include "LineSplitter.h"
 
 #include <gtest/gtest.h>
+
 #include <vector>
 
 using namespace orvanto;

@@ -5,9 +5,11 @@
 
 #include <QElapsedTimer>
 #include <QTest>
-#include <csignal>
+
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 using namespace orvanto;
 using namespace orvanto::test;

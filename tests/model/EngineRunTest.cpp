@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
-#include <csignal>
+
 #include <unistd.h>
+
+#include <csignal>
 
 using namespace orvanto;
 using namespace orvanto::test;
@@ -51,6 +53,8 @@ private slots:
         QTest::newRow("folder before engine")
             << ok << u"missing"_s << u"yt-dlp"_s << u""_s << folderMessage;
         QTest::newRow("no launcher") << ok << u""_s << u"engine-runner"_s << u""_s << engineMessage;
+        QTest::newRow("no yt-dlp") << ok << u""_s << u"yt-dlp"_s << u""_s << engineMessage;
+        QTest::newRow("no ffmpeg") << ok << u""_s << u"ffmpeg"_s << u""_s << engineMessage;
         QTest::newRow("no ffprobe") << ok << u""_s << u"ffprobe"_s << u""_s << engineMessage;
         QTest::newRow("no deno") << ok << u""_s << u"deno"_s << u""_s << engineMessage;
         QTest::newRow("yt-dlp not executable")

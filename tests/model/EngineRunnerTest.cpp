@@ -6,11 +6,13 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
-#include <csignal>
-#include <fstream>
+
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <fstream>
 
 using namespace orvanto;
 using namespace Qt::Literals::StringLiterals;

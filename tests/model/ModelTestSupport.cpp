@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTest>
+
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
@@ -135,10 +137,11 @@ EngineRun::~EngineRun()
 {
     // Nothing a test started may outlive it.
     if (!waitUntil([this] { return !model->isRunning(); }, 15'000))
-        qWarning("an engine is still running after its test");
+        QTest::qFail("an engine is still running after its test", __FILE__, __LINE__);
     for (const pid_t group : groups) {
         if (!waitUntil([group] { return groupIsGone(group); }, 10'000))
-            qWarning("engine group %d outlived its test", int(group));
+            QTest::qFail(qPrintable(QStringLiteral("engine group %1 outlived its test").arg(group)),
+                         __FILE__, __LINE__);
     }
 }
 

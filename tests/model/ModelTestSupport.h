@@ -7,10 +7,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sys/types.h>
 
 namespace orvanto::test {
 
