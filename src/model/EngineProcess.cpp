@@ -30,7 +30,7 @@ struct SpawnAttributes
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_t actions;
 
-    SpawnAttributes(int outputFd)
+    explicit SpawnAttributes(int outputFd)
     {
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
