@@ -80,17 +80,8 @@ private slots:
         if (!notExecutable.isEmpty())
             QVERIFY(QFile::setPermissions(engineFile(notExecutable),
                                           QFile::ReadOwner | QFile::WriteOwner));
-        run.model = std::make_unique<DownloadModel>(run.bundle.bundle(), run.services);
-        if (!folder.isEmpty()) {
-            writeSetting(u"folder"_s, run.downloads.filePath(folder));
-            run.model = std::make_unique<DownloadModel>(run.bundle.bundle(), run.services);
-            // A missing stored folder falls back to Downloads: point at it another way.
-            if (!QFileInfo::exists(run.downloads.filePath(folder))) {
-                QDir(run.downloads.path()).mkdir(folder);
-                run.model = std::make_unique<DownloadModel>(run.bundle.bundle(), run.services);
-                QDir(run.downloads.path()).rmdir(folder);
-            }
-        }
+        if (!folder.isEmpty())
+            QVERIFY(run.chooseFolder(run.downloads.filePath(folder)));
         writeSetting(u"format"_s, u"untouched"_s);
         run.model->setUrlText(link.startsWith(u'/') ? fakeLink(link) : link);
         run.model->start();
@@ -112,8 +103,7 @@ private slots:
         if (::access(QFile::encodeName(folder).constData(), W_OK) == 0)
             folder = u"/proc/1"_s;
         QVERIFY(::access(QFile::encodeName(folder).constData(), W_OK) != 0);
-        writeSetting(u"folder"_s, folder);
-        run.model = std::make_unique<DownloadModel>(run.bundle.bundle(), run.services);
+        QVERIFY(run.chooseFolder(folder));
         run.startLink(u"/success"_s);
         QCOMPARE(run.model->detail(), folderMessage);
     }
@@ -140,8 +130,7 @@ private slots:
         EngineRun run;
         const QString folder = run.downloads.filePath(u"Mes vidéos [été] 100%"_s);
         QDir().mkpath(folder);
-        writeSetting(u"folder"_s, folder);
-        run.model = std::make_unique<DownloadModel>(run.bundle.bundle(), run.services);
+        QVERIFY(run.chooseFolder(folder));
         QStringList statuses;
         connect(run.model.get(), &DownloadModel::statusChanged, this,
                 [&] { statuses.append(run.model->status()); });

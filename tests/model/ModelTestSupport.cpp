@@ -151,6 +151,13 @@ void EngineRun::startLink(const QString& pathAndQuery)
     model->start();
 }
 
+bool EngineRun::chooseFolder(const QString& path)
+{
+    model->chooseFolder();
+    services.pendingChoice(QUrl::fromLocalFile(path));
+    return waitUntil([&] { return model->folder() == QUrl::fromLocalFile(path); }, 5000);
+}
+
 pid_t EngineRun::startWaiting(const QString& pathAndQuery)
 {
     startLink(pathAndQuery);

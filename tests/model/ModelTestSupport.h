@@ -63,6 +63,8 @@ struct EngineRun
     // Returns the engine's process group.
     pid_t startWaiting(const QString& pathAndQuery);
     void startLink(const QString& pathAndQuery);
+    // Picks `path` in the (fake) folder chooser; true once the model uses it.
+    bool chooseFolder(const QString& path);
     bool waitForLog(const QString& prefix, int timeoutMs = 10'000) const;
     bool waitUntilIdle(int timeoutMs = 15'000) const;
     bool logHas(const QString& prefix) const;
