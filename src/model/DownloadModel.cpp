@@ -77,11 +77,6 @@ Url coreUrl(const QString& localPath)
     return Url::fileUrl(QFile::encodeName(localPath).toStdString());
 }
 
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 } // namespace
 
 DownloadModel::DownloadModel(EngineBundle bundle, DesktopServices& services, QObject* parent)
@@ -163,7 +158,7 @@ void DownloadModel::start()
     const auto request = DownloadRequest::create(
         m_urlText.toStdString(), coreUrl(m_folder.toLocalFile()), m_format, m_playlist);
     if (!request)
-        return failStart(fromUtf8(std::string(errorDescription(request.error()))));
+        return failStart(QString::fromUtf8(errorDescription(request.error())));
     if (!isWritableDirectory(m_folder.toLocalFile()))
         return failStart(QStringLiteral(
             "Ce dossier n’est pas accessible en écriture. Choisis un autre dossier."));
@@ -194,7 +189,7 @@ void DownloadModel::launch(const DownloadRequest& request)
            &DownloadModel::detailChanged);
 
     QSettings store = settings();
-    store.setValue(formatKey, fromUtf8(std::string(rawValue(m_format))));
+    store.setValue(formatKey, QString::fromUtf8(rawValue(m_format)));
     store.setValue(folderKey, m_folder.toLocalFile());
 
     auto process = EngineProcess::spawn(QFile::encodeName(m_bundle.launcher()).toStdString(),
@@ -224,10 +219,10 @@ void DownloadModel::receive(const QString& line, const QUuid& token)
         return;
     EngineEvent event = EngineEvent::parse(line.toStdString());
     if (auto* title = std::get_if<EngineEvent::Title>(&event.value)) {
-        assign(m_title, fromUtf8(title->text), &DownloadModel::titleChanged);
+        assign(m_title, QString::fromStdString(title->text), &DownloadModel::titleChanged);
         assign(m_status, QStringLiteral("Téléchargement en cours…"), &DownloadModel::statusChanged);
     } else if (auto* file = std::get_if<EngineEvent::File>(&event.value)) {
-        const QString path = fromUtf8(file->path);
+        const QString path = QString::fromStdString(file->path);
         if (QFileInfo::exists(path)) {
             m_files.append(QUrl::fromLocalFile(path));
             emit filesChanged();
@@ -264,7 +259,7 @@ void DownloadModel::applyProgress(const EngineEvent::Progress& progress)
         assign(m_status, QStringLiteral("Téléchargement en cours…"), &DownloadModel::statusChanged);
     QStringList parts;
     if (const auto speed = truncated(progress.speed, false))
-        parts.append(fromUtf8(byteCountText(*speed)) + QStringLiteral("/s"));
+        parts.append(QString::fromStdString(byteCountText(*speed)) + QStringLiteral("/s"));
     if (const auto eta = truncated(progress.eta, true))
         parts.append(QStringLiteral("Environ ") + QString::number(*eta) +
                      QStringLiteral(" s restantes"));
