@@ -169,8 +169,14 @@ std::vector<std::string> DownloadRequest::arguments(const Url& engineFolder) con
                                    "res,vcodec:h264,acodec:aac,ext:mp4:m4a",
                                    "--merge-output-format", "mp4", "--remux-video", "mp4"});
     }
-    items.insert(items.end(),
-                 {m_playlist ? "--yes-playlist" : "--no-playlist", "--", m_url.absoluteString()});
+    if (m_playlist) {
+        items.push_back("--yes-playlist");
+    } else {
+        // --no-playlist alone only picks the video when a link names both; a playlist link or a
+        // page of several videos would still give every item.
+        items.insert(items.end(), {"--no-playlist", "--playlist-items", "1"});
+    }
+    items.insert(items.end(), {"--", m_url.absoluteString()});
     return items;
 }
 

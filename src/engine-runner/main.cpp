@@ -1,6 +1,13 @@
 // engine-runner: runs the engine (argument 1, with the remaining arguments) as its child in a
 // process group of its own, and ends the way the engine ended. Orvanto signals that group to
 // cancel. If Orvanto dies, the launcher stops the whole group so no download is left behind.
+//
+// Race-free by construction: every signal it acts on is blocked before anything else and taken
+// with one waiting call, so a child's end or Orvanto's death can never slip between a test and
+// a blocking wait. It is the subreaper of everything it starts and stays until the last
+// descendant is gone.
+
+#include "LauncherContract.h"
 
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -11,39 +18,48 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 extern char** environ;
 
 namespace {
 
-volatile sig_atomic_t parentDied = 0;
-
-// The launcher outlives SIGINT and SIGTERM (handlers, not SIG_IGN, so the engine starts with
-// default dispositions) and waits for the engine to end.
-void survive(int) {}
-
-void onParentDeath(int)
+sigset_t waitedSignals()
 {
-    parentDied = 1;
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : {SIGCHLD, SIGHUP, SIGINT, SIGTERM})
+        sigaddset(&signals, signal);
+    return signals;
 }
 
-void install(int signal, void (*handler)(int))
+// The parent Orvanto named, else the one we have now.
+pid_t expectedParent()
 {
-    struct sigaction action
-    {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: waitpid() must return so the loop sees a parent death at once.
-    sigaction(signal, &action, nullptr);
+    const char* named = std::getenv(orvanto::launcherParentVariable);
+    const pid_t parent = named ? pid_t(std::atol(named)) : getppid();
+    unsetenv(orvanto::launcherParentVariable); // the engine never sees it
+    return parent;
 }
 
-// Handlers do not survive exec, so the engine starts with default dispositions.
+// The engine starts with no blocked signal and default dispositions (SIGINT and SIGTERM are
+// only blocked here, never ignored, so exec leaves them at their defaults).
 pid_t spawnEngine(char** argv)
 {
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigfillset(&signals);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
     pid_t child = -1;
-    const int result = posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ);
+    const int result = posix_spawn(&child, argv[0], nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     if (result != 0) {
         std::fprintf(stderr, "engine-runner: cannot start %s: %s\n", argv[0],
                      std::strerror(result));
@@ -52,23 +68,50 @@ pid_t spawnEngine(char** argv)
     return child;
 }
 
-bool reaped(pid_t child, int& status, int options)
+struct Descendants
 {
-    const pid_t result = waitpid(child, &status, options);
-    return result == child || (result < 0 && errno == ECHILD);
-}
+    pid_t engine;
+    bool engineEnded = false;
+    int engineStatus = 0;
 
-// Orvanto is gone: stop the whole group, SIGTERM first, SIGKILL 2 s later. The launcher
-// survives the SIGTERM; the SIGKILL ends it too.
-[[noreturn]] void stopGroup(pid_t child)
+    // Reaps every descendant that has ended; false once none is left.
+    bool reapEnded()
+    {
+        for (;;) {
+            int status = 0;
+            const pid_t pid = waitpid(-1, &status, WNOHANG);
+            if (pid == engine) {
+                engineEnded = true;
+                engineStatus = status;
+            } else if (pid == 0) {
+                return true;
+            } else if (pid < 0 && errno != EINTR) {
+                return false; // ECHILD: the last one is gone
+            }
+        }
+    }
+};
+
+// Orvanto is gone: stop the whole group, SIGTERM first, SIGKILL 2 s later unless every
+// descendant has ended by then. The launcher's SIGTERM stays blocked; SIGKILL ends it too.
+[[noreturn]] void stopGroup(Descendants& descendants, const sigset_t& waited)
 {
     kill(0, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 40 && !reaped(child, status, WNOHANG); ++i) {
-        const timespec pause{0, 50'000'000};
-        nanosleep(&pause, nullptr);
+    timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += 2;
+    while (descendants.reapEnded()) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
+        if (left.tv_nsec < 0) {
+            --left.tv_sec;
+            left.tv_nsec += 1'000'000'000;
+        }
+        if (left.tv_sec < 0)
+            kill(0, SIGKILL);
+        sigtimedwait(&waited, nullptr, &left);
     }
-    kill(0, SIGKILL);
     _exit(1);
 }
 
@@ -93,27 +136,29 @@ bool reaped(pid_t child, int& status, int options)
 
 int main(int argc, char** argv)
 {
+    const sigset_t waited = waitedSignals();
+    sigprocmask(SIG_BLOCK, &waited, nullptr);
     if (argc < 2) {
         std::fprintf(stderr, "usage: engine-runner ENGINE [ARGUMENT...]\n");
         return 127;
     }
     setpgid(0, 0);
-    install(SIGINT, survive);
-    install(SIGTERM, survive);
-    install(SIGHUP, onParentDeath);
-    const pid_t parent = getppid();
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const pid_t parent = expectedParent();
     prctl(PR_SET_PDEATHSIG, SIGHUP);
+    // Armed now: a death from here on leaves SIGHUP pending. One before it shows here.
     if (getppid() != parent)
         return 1; // Orvanto is already gone: start nothing
 
-    const pid_t child = spawnEngine(argv + 1);
-    if (child < 0)
+    Descendants descendants{spawnEngine(argv + 1)};
+    if (descendants.engine < 0)
         return 127;
 
-    int status = 0;
-    while (!reaped(child, status, 0)) {
-        if (parentDied)
-            stopGroup(child);
+    while (descendants.reapEnded()) {
+        const int signal = sigwaitinfo(&waited, nullptr);
+        // SIGINT and SIGTERM to the launcher alone are survived; a SIGHUP from elsewhere too.
+        if (signal == SIGHUP && getppid() != parent)
+            stopGroup(descendants, waited);
     }
-    mirror(status);
+    mirror(descendants.engineStatus);
 }

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -17,8 +18,10 @@
 
 namespace orvanto {
 
+class ChangeBatch;
 class DesktopServices;
 class EngineProcess;
+class OutputReader;
 
 // The one observable download: what the user entered, whether the engine runs and what the
 // window shows. Everything here runs on the main thread.
@@ -85,13 +88,12 @@ signals:
     void canStartChanged();
 
 private:
-    template <typename T> void assign(T& field, const T& value, void (DownloadModel::*changed)());
-    void setRunning(bool running);
     void setFolder(const QUrl& folder);
     void failStart(const QString& reason);
     void launch(const DownloadRequest& request);
-    void applyProgress(const EngineEvent::Progress& progress);
-    void appendLog(const QString& line);
+    void readOutput();
+    void applyProgress(const EngineEvent::Progress& progress, ChangeBatch& changes);
+    void appendLog(const QString& line, ChangeBatch& changes);
     void escalateCancel(const std::shared_ptr<EngineProcess>& process);
     void giveUpQuit();
 
@@ -113,6 +115,7 @@ private:
     QList<QUrl> m_files;
 
     std::shared_ptr<EngineProcess> m_process;
+    QPointer<OutputReader> m_reader;
     QUuid m_generation;
 };
 

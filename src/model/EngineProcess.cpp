@@ -1,14 +1,20 @@
 #include "EngineProcess.h"
 
+#include "LauncherContract.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+// glibc 2.36 declares these without C linkage.
+extern "C" {
+#include <sys/pidfd.h>
+}
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <thread>
 
 namespace orvanto {
 
@@ -54,11 +60,16 @@ struct SpawnAttributes
     }
 };
 
-EngineProcess::ExitStatus exitStatus(int waitStatus)
+EngineProcess::ExitStatus fromWaitStatus(int waitStatus)
 {
     if (WIFSIGNALED(waitStatus))
         return WTERMSIG(waitStatus);
     return WEXITSTATUS(waitStatus);
+}
+
+std::string errorText(int error)
+{
+    return std::strerror(error);
 }
 
 } // namespace
@@ -69,12 +80,14 @@ EngineProcess::spawn(const std::string& program, const std::vector<std::string>&
 {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
-        return std::unexpected(std::string(std::strerror(errno)));
+        return std::unexpected(errorText(errno));
 
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> env = environment;
+    env.push_back(std::string(launcherParentVariable) + '=' + std::to_string(getpid()));
     const auto argPointers = nullTerminated(argv);
-    const auto envPointers = nullTerminated(environment);
+    const auto envPointers = nullTerminated(env);
 
     pid_t pid = 0;
     int result;
@@ -87,19 +100,28 @@ EngineProcess::spawn(const std::string& program, const std::vector<std::string>&
     close(pipeFds[1]);
     if (result != 0) {
         close(pipeFds[0]);
-        return std::unexpected(std::string(std::strerror(result)));
+        return std::unexpected(errorText(result));
     }
-
-    std::shared_ptr<EngineProcess> process(new EngineProcess(pid, pipeFds[0]));
-    std::thread([process] { process->reap(); }).detach();
-    return process;
+    // Our own child cannot be reaped by anyone else, so its pid is still its own here.
+    const int exitFd = pidfd_open(pid, 0);
+    if (exitFd < 0) {
+        const int error = errno;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        close(pipeFds[0]);
+        return std::unexpected(errorText(error));
+    }
+    return std::shared_ptr<EngineProcess>(new EngineProcess(pid, pipeFds[0], exitFd));
 }
 
-EngineProcess::EngineProcess(pid_t pid, int outputFd) : m_pid(pid), m_outputFd(outputFd) {}
+EngineProcess::EngineProcess(pid_t pid, int outputFd, int exitFd)
+    : m_pid(pid), m_outputFd(outputFd), m_exitFd(exitFd)
+{}
 
 EngineProcess::~EngineProcess()
 {
     closeOutput();
+    close(m_exitFd);
 }
 
 void EngineProcess::closeOutput()
@@ -109,32 +131,46 @@ void EngineProcess::closeOutput()
     m_outputFd = -1;
 }
 
-void EngineProcess::reap()
+bool EngineProcess::reap(int options)
 {
+    if (m_status)
+        return true;
     int waitStatus = 0;
-    while (waitpid(m_pid, &waitStatus, 0) < 0 && errno == EINTR) {
+    pid_t result;
+    while ((result = waitpid(m_pid, &waitStatus, options)) < 0 && errno == EINTR) {
     }
-    {
-        std::lock_guard lock(m_mutex);
-        m_status = exitStatus(waitStatus);
-        m_running = false;
-    }
-    m_exited.notify_all();
+    if (result == m_pid)
+        m_status = fromWaitStatus(waitStatus);
+    return m_status.has_value();
+}
+
+bool EngineProcess::isRunning()
+{
+    return !reap(WNOHANG);
+}
+
+std::optional<EngineProcess::ExitStatus> EngineProcess::exitStatus()
+{
+    reap(WNOHANG);
+    return m_status;
 }
 
 EngineProcess::ExitStatus EngineProcess::waitForExit()
 {
-    std::unique_lock lock(m_mutex);
-    m_exited.wait(lock, [this] { return !m_running.load(); });
-    return m_status;
+    reap(0);
+    return m_status.value_or(-1);
 }
 
 void EngineProcess::signalLauncher(int signal)
 {
     // Once reaped, the pid may belong to someone else.
-    std::lock_guard lock(m_mutex);
-    if (m_running)
+    if (isRunning())
         kill(m_pid, signal);
+}
+
+bool EngineProcess::groupStopped()
+{
+    return !isRunning() && groupIsGone(m_pid);
 }
 
 bool EngineProcess::signalGroup(pid_t group, int signal)

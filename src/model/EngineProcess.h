@@ -2,19 +2,17 @@
 
 #include <sys/types.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <expected>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace orvanto {
 
 // The launcher as a child process: its own process group, stdin from the null device, stdout
-// and stderr into one pipe. A waiter thread reaps it the moment it exits, so a signal-0 probe
-// of the group never counts a zombie launcher.
+// and stderr into one pipe. No thread watches it: its exit shows on a pidfd, and every look at
+// its state reaps it at once, so a signal-0 probe of the group never counts a zombie launcher.
 class EngineProcess
 {
 public:
@@ -33,11 +31,18 @@ public:
     // The read end of the output pipe; -1 once closed.
     int outputFd() const { return m_outputFd; }
     void closeOutput();
+    // Readable once the launcher has exited.
+    int exitFd() const { return m_exitFd; }
 
-    bool isRunning() const { return m_running.load(); }
+    bool isRunning();
+    // The exit status, once the launcher has exited and been reaped.
+    std::optional<ExitStatus> exitStatus();
+    // Blocks until the launcher has exited.
     ExitStatus waitForExit();
     // A signal to the launcher alone, only while it has not been reaped.
     void signalLauncher(int signal);
+    // The launcher has exited and no member of its group is left.
+    bool groupStopped();
 
     // kill() on the group whose id is `group`; true when the signal was sent.
     static bool signalGroup(pid_t group, int signal);
@@ -45,15 +50,13 @@ public:
     static bool groupIsGone(pid_t group);
 
 private:
-    EngineProcess(pid_t pid, int outputFd);
-    void reap();
+    EngineProcess(pid_t pid, int outputFd, int exitFd);
+    bool reap(int options);
 
     pid_t m_pid;
     int m_outputFd;
-    std::atomic<bool> m_running{true};
-    std::mutex m_mutex;
-    std::condition_variable m_exited;
-    ExitStatus m_status = 0;
+    int m_exitFd;
+    std::optional<ExitStatus> m_status;
 };
 
 } // namespace orvanto

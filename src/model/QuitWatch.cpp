@@ -53,7 +53,7 @@ void QuitWatch::step()
 
 bool QuitWatch::engineStopped() const
 {
-    return !m_process->isRunning() && EngineProcess::groupIsGone(m_group);
+    return m_process->groupStopped();
 }
 
 void QuitWatch::finish(bool stopped)

@@ -179,13 +179,40 @@ TEST(Arguments, HeadIsFixed)
 TEST(Arguments, VideoBestRunAndTail)
 {
     const auto items = argumentsFor(DownloadFormat::videoBest, false);
-    ASSERT_EQ(items.size(), 46u);
+    ASSERT_EQ(items.size(), 48u);
     const std::vector<std::string> run(items.begin() + 35, items.end());
-    EXPECT_EQ(run,
-              (std::vector<std::string>{"--format", "bv*+ba/b", "--format-sort",
-                                        "res,vcodec:h264,acodec:aac,ext:mp4:m4a",
-                                        "--merge-output-format", "mp4", "--remux-video", "mp4",
-                                        "--no-playlist", "--", "https://video.example/watch?v=1"}));
+    EXPECT_EQ(run, (std::vector<std::string>{"--format", "bv*+ba/b", "--format-sort",
+                                             "res,vcodec:h264,acodec:aac,ext:mp4:m4a",
+                                             "--merge-output-format", "mp4", "--remux-video", "mp4",
+                                             "--no-playlist", "--playlist-items", "1", "--",
+                                             "https://video.example/watch?v=1"}));
+}
+
+TEST(Arguments, PlaylistChoiceDecidesTheTail)
+{
+    struct Case
+    {
+        DownloadFormat format;
+        bool playlist;
+        std::size_t size;
+        std::vector<std::string> tail; // before "--" and the link
+    };
+    const std::vector<Case> cases{
+        {DownloadFormat::videoBest, true, 46, {"--yes-playlist"}},
+        {DownloadFormat::video720, false, 48, {"--no-playlist", "--playlist-items", "1"}},
+        {DownloadFormat::mp3, true, 43, {"--yes-playlist"}},
+        {DownloadFormat::mp3, false, 45, {"--no-playlist", "--playlist-items", "1"}},
+    };
+    for (const Case& c : cases) {
+        const auto items = argumentsFor(c.format, c.playlist);
+        ASSERT_EQ(items.size(), c.size) << rawValue(c.format) << c.playlist;
+        const std::vector<std::string> tail(items.end() - 2 - std::ptrdiff_t(c.tail.size()),
+                                            items.end() - 2);
+        EXPECT_EQ(tail, c.tail) << rawValue(c.format) << c.playlist;
+        EXPECT_EQ(std::ranges::count(items, "--yes-playlist") +
+                      std::ranges::count(items, "--no-playlist"),
+                  1);
+    }
 }
 
 TEST(Arguments, LimitedFormatsDifferOnlyInTheSelector)

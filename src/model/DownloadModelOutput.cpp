@@ -1,0 +1,106 @@
+// DownloadModel: one line of engine output applied to the visible state.
+
+#include "ByteCountText.h"
+#include "ChangeBatch.h"
+#include "DownloadModel.h"
+
+#include <QFileInfo>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+
+namespace orvanto {
+
+namespace {
+
+// 2^63: a truncated value from here on does not fit a signed 64-bit integer.
+constexpr double int64Limit = 9223372036854775808.0;
+
+std::optional<std::int64_t> truncated(std::optional<double> value, bool allowZero)
+{
+    if (!value || !(allowZero ? *value >= 0 : *value > 0))
+        return std::nullopt;
+    const double whole = std::trunc(*value);
+    if (whole >= int64Limit)
+        return std::nullopt;
+    return static_cast<std::int64_t>(whole);
+}
+
+QString firstGraphemes(const QString& text, int count)
+{
+    // A cluster is at least one code unit, so a short text is whole.
+    if (text.size() <= count)
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int i = 0; i < count && end >= 0; ++i)
+        end = finder.toNextBoundary();
+    return end < 0 ? text : text.left(end);
+}
+
+bool isLastStage(const QString& line)
+{
+    return line.contains(QLatin1String("[Merger]")) ||
+           line.contains(QLatin1String("[ExtractAudio]")) ||
+           line.contains(QLatin1String("[VideoRemuxer]"));
+}
+
+} // namespace
+
+void DownloadModel::receive(const QString& line, const QUuid& token)
+{
+    if (token != m_generation || line.isEmpty())
+        return;
+    ChangeBatch changes(*this);
+    EngineEvent event = EngineEvent::parse(line.toStdString());
+    if (auto* title = std::get_if<EngineEvent::Title>(&event.value)) {
+        changes.set(m_title, QString::fromStdString(title->text), &DownloadModel::titleChanged);
+        changes.set(m_status, QStringLiteral("Téléchargement en cours…"),
+                    &DownloadModel::statusChanged);
+    } else if (auto* file = std::get_if<EngineEvent::File>(&event.value)) {
+        const QString path = QString::fromStdString(file->path);
+        if (QFileInfo::exists(path)) {
+            m_files.append(QUrl::fromLocalFile(path));
+            changes.touched(&DownloadModel::filesChanged);
+        }
+    } else if (auto* progress = std::get_if<EngineEvent::Progress>(&event.value)) {
+        applyProgress(*progress, changes);
+    } else {
+        // A plain line is the received text itself: no need to convert it back.
+        appendLog(line, changes);
+    }
+}
+
+void DownloadModel::applyProgress(const EngineEvent::Progress& progress, ChangeBatch& changes)
+{
+    changes.set(m_fraction, progress.fraction, &DownloadModel::fractionChanged);
+    if (!m_isCancelling)
+        changes.set(m_status, QStringLiteral("Téléchargement en cours…"),
+                    &DownloadModel::statusChanged);
+    QStringList parts;
+    if (const auto speed = truncated(progress.speed, false))
+        parts.append(QString::fromStdString(byteCountText(*speed)) + QStringLiteral("/s"));
+    if (const auto eta = truncated(progress.eta, true))
+        parts.append(QStringLiteral("Environ ") + QString::number(*eta) +
+                     QStringLiteral(" s restantes"));
+    changes.set(m_detail,
+                parts.isEmpty() ? QStringLiteral("Le téléchargement continue…")
+                                : parts.join(QStringLiteral(" · ")),
+                &DownloadModel::detailChanged);
+}
+
+void DownloadModel::appendLog(const QString& line, ChangeBatch& changes)
+{
+    m_log.append(firstGraphemes(line, maxLogLineLength));
+    while (m_log.size() > maxLogLines)
+        m_log.removeFirst();
+    changes.touched(&DownloadModel::logChanged);
+    if (m_isCancelling || !isLastStage(line))
+        return;
+    changes.set(m_status, QStringLiteral("Dernière étape…"), &DownloadModel::statusChanged);
+    changes.set(m_detail, QStringLiteral("Le fichier est assemblé et enregistré dans ton dossier."),
+                &DownloadModel::detailChanged);
+    changes.set(m_fraction, std::optional<double>(), &DownloadModel::fractionChanged);
+}
+
+} // namespace orvanto

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "LineSplitter.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <string_view>
+
+namespace orvanto {
+
+class EngineProcess;
+
+// Reads the engine's output on the main thread, without a thread of its own: a non-blocking
+// read when the pipe is readable, then at most a few dozen lines handed over per turn of the
+// event loop, and no further read until they are handled (the engine waits on a full pipe).
+// After the last line it reports the launcher's exit, taken from its pidfd, and deletes itself.
+// Nothing can call into an owner that is gone: its connections die with it, and a reader that
+// outlives its owner drops the rest of the output.
+class OutputReader : public QObject
+{
+    Q_OBJECT
+
+public:
+    OutputReader(std::shared_ptr<EngineProcess> process, QObject* parent);
+    ~OutputReader() override;
+
+    // One line, decoded and trimmed; the unterminated tail at end of output untrimmed.
+    static QString decodeLine(std::string_view bytes);
+
+    static constexpr int linesPerTurn = 64;
+
+signals:
+    void lineRead(const QString& line);
+    void ended(int status);
+
+private:
+    void readSome();
+    void handOver();
+    void endIfDone();
+
+    std::shared_ptr<EngineProcess> m_process;
+    QSocketNotifier m_output;
+    QSocketNotifier m_exit;
+    LineSplitter m_splitter;
+    std::deque<QString> m_lines;
+    bool m_endOfOutput = false;
+    bool m_ended = false;
+};
+
+} // namespace orvanto
