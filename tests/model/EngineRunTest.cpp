@@ -2,12 +2,17 @@
 // and the three outcomes.
 
 #include "ModelTestSupport.h"
+#include "OutputReader.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -192,7 +197,10 @@ private slots:
         QTest::newRow("crlf") << u"/crlf"_s << QStringList{u"a"_s, u"b"_s};
         QTest::newRow("unterminated tail")
             << u"/tail"_s << QStringList{u"first"_s, u"  last piece \r"_s};
-        QTest::newRow("invalid utf-8") << u"/bad-utf8"_s << QStringList{u"a\uFFFD(z"_s};
+        // One U+FFFD for each ill-formed sequence; a byte-order mark stays in the line.
+        QTest::newRow("invalid utf-8 and a byte-order mark")
+            << u"/bad-utf8"_s
+            << QStringList{u"a\uFFFD(z"_s, u"\uFFFDA"_s, u"\uFEFFQX_TITLE:\"bom\""_s};
     }
     void outputIsCutIntoLines()
     {
@@ -202,6 +210,7 @@ private slots:
         run.startLink(path);
         QVERIFY(run.waitUntilIdle());
         QCOMPARE(run.model->log(), log);
+        QVERIFY(run.model->title().isEmpty());
         QCOMPARE(run.model->status(), u"C’est téléchargé !"_s);
     }
 
@@ -279,12 +288,109 @@ private slots:
         EngineRun run;
         const pid_t group = run.startWaiting(u"/ignore-sigint"_s);
         QVERIFY(group > 0);
-        run.model.reset(); // the engine keeps running; its reading task drops the rest
+        const auto readers = [] {
+            return QCoreApplication::instance()->findChildren<OutputReader*>().size();
+        };
+        run.model.reset(); // the engine keeps running; its reader drops the rest
+        QCOMPARE(readers(), 1);
         QTest::qWait(100);
         QVERIFY(!groupIsGone(group));
+        kill(-group, SIGINT); // the engine answers with a line nobody is there to take
+        QTest::qWait(200);
         kill(-group, SIGTERM);
-        QTRY_VERIFY_WITH_TIMEOUT(groupIsGone(group), 10'000);
+        QVERIFY(waitUntil([&] { return groupIsGone(group) && readers() == 0; }, 10'000));
         run.model = std::make_unique<DownloadModel>(run.bundle.bundle(), run.services);
+    }
+
+    // Signals go out once the operation has written everything, so an observer that reacts
+    // to the end of a run sees its outcome and may start the next one at once.
+    void observersSeeTheWholeOutcome_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("failure") << u"/fail"_s << false << u"Ce lien n’a pas pu être téléchargé."_s;
+        QTest::newRow("cancel") << u"/wait"_s << true << u"Téléchargement annulé."_s;
+    }
+    void observersSeeTheWholeOutcome()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, cancel);
+        QFETCH(QString, outcome);
+        EngineRun run;
+        QStringList seenAtEnd;
+        connect(run.model.get(), &DownloadModel::isRunningChanged, this, [&] {
+            if (run.model->isRunning() || !seenAtEnd.isEmpty())
+                return;
+            seenAtEnd = {run.model->status(), run.model->isCancelling() ? u"cancelling"_s : u""_s};
+            run.startLink(u"/success"_s);
+        });
+        if (cancel) {
+            QVERIFY(run.startWaiting(path) > 0);
+            run.model->cancel();
+        } else {
+            run.startLink(path);
+        }
+        QVERIFY(waitUntil([&] { return !seenAtEnd.isEmpty(); }, 10'000));
+        QCOMPARE(seenAtEnd, (QStringList{outcome, u""_s}));
+        QVERIFY(run.waitUntilIdle());
+        QCOMPARE(run.model->status(), u"C’est téléchargé !"_s);
+        QVERIFY(!run.model->hasError());
+        QVERIFY(!run.model->isCancelling());
+    }
+
+    // Nothing a run opens or starts stays behind it: no descriptor, no thread.
+    void runsLeaveNoDescriptorOrThread()
+    {
+        const auto count = [](const char* folder) {
+            return QDir(QLatin1String(folder))
+                .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                .size();
+        };
+        EngineRun run;
+        run.startLink(u"/success"_s);
+        QVERIFY(run.waitUntilIdle());
+        QTest::qWait(50);
+        const qsizetype descriptors = count("/proc/self/fd");
+        const qsizetype threads = count("/proc/self/task");
+        for (int i = 0; i < 20; ++i) {
+            run.startLink(i % 2 ? u"/success"_s : u"/fail"_s);
+            QVERIFY(run.waitUntilIdle());
+        }
+        QTest::qWait(50);
+        QCOMPARE(count("/proc/self/fd"), descriptors);
+        QCOMPARE(count("/proc/self/task"), threads);
+    }
+
+    // The process that owns the model ends while the engine's output still pours in and each
+    // line costs the main thread real work: no crash, and nothing left running.
+    void ownerEndsDuringAFlood_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("quit once the engine has stopped") << u"quit"_s;
+        QTest::newRow("model deleted, then the application") << u"delete"_s;
+    }
+    void ownerEndsDuringAFlood()
+    {
+        QFETCH(QString, mode);
+        prctl(PR_SET_CHILD_SUBREAPER, 1); // the launchers of ended owners come here
+        for (int i = 0; i < 5; ++i) {
+            QProcess owner;
+            owner.start(QStringLiteral(ORVANTO_QUIT_OWNER), {mode});
+            QVERIFY(owner.waitForFinished(20'000));
+            QCOMPARE(owner.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(owner.exitCode(), 0);
+            const QByteArray output = owner.readAllStandardOutput();
+            QVERIFY2(output.startsWith("group "), output.constData());
+            const pid_t group = output.mid(6).trimmed().toInt();
+            QVERIFY(waitUntil(
+                [&] {
+                    while (waitpid(-group, nullptr, WNOHANG) > 0) {
+                    }
+                    return groupIsGone(group);
+                },
+                10'000));
+        }
     }
 };
 

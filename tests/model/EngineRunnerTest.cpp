@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,31 +105,69 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return EngineProcess::groupIsGone(process->pid()); }, 5000));
     }
 
+    void waitsForEveryDescendantAndHidesItsParentVariable()
+    {
+        const auto process =
+            runShell("echo ${ORVANTO_LAUNCHER_PARENT:-unset}; (sleep 0.3; echo helper done) & "
+                     "exit 5");
+        QCOMPARE(process->waitForExit(), 5);
+        // The helper had ended before the launcher did: its line is already in the pipe.
+        fcntl(process->outputFd(), F_SETFL, O_NONBLOCK);
+        QCOMPARE(readAll(*process), std::string("unset\nhelper done\n"));
+    }
+
+    void startsNothingWhenOrvantoIsAlreadyGone()
+    {
+        // The parent Orvanto named is not the launcher's parent: it died before the launcher
+        // could ask for a death signal.
+        QProcess launcherProcess;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"ORVANTO_LAUNCHER_PARENT"_s, u"1"_s);
+        launcherProcess.setProcessEnvironment(environment);
+        launcherProcess.start(QString::fromStdString(launcher),
+                              {u"/bin/sh"_s, u"-c"_s, u"echo engine started"_s});
+        QVERIFY(launcherProcess.waitForFinished(5000));
+        QCOMPARE(launcherProcess.exitCode(), 1);
+        QCOMPARE(launcherProcess.readAllStandardOutput(), QByteArray());
+    }
+
     void orvantoDyingStopsTheWholeGroup_data()
     {
-        QTest::addColumn<QString>("engine");
-        QTest::addColumn<int>("earliest"); // ms after Orvanto died
-        QTest::newRow("stops on SIGTERM") << u"echo engine $$; exec sleep 30"_s << 0;
+        QTest::addColumn<QString>("engine"); // prints "engine PID" of a process to watch
+        QTest::addColumn<bool>("dieAtOnce"); // Orvanto dies right after starting it
+        QTest::addColumn<int>("earliest");   // ms after Orvanto died
+        QTest::newRow("stops on SIGTERM") << u"echo engine $$; exec sleep 30"_s << false << 0;
         QTest::newRow("ignores SIGTERM")
-            << u"trap '' TERM; echo engine $$; exec sleep 30"_s << 2000;
+            << u"trap '' TERM; echo engine $$; exec sleep 30"_s << false << 2000;
+        QTest::newRow("helper outlives the engine")
+            << u"sh -c 'trap \"\" TERM; echo engine $$; while :; do sleep 1; done' & exit 0"_s
+            << false << 2000;
+        QTest::newRow("Orvanto dies during the start")
+            << u"trap '' TERM; exec sleep 30"_s << true << 0;
     }
     void orvantoDyingStopsTheWholeGroup()
     {
         QFETCH(QString, engine);
+        QFETCH(bool, dieAtOnce);
         QFETCH(int, earliest);
         // Orphans come to this process, which reaps them at once as a desktop's init does.
         prctl(PR_SET_CHILD_SUBREAPER, 1);
-        // Orvanto's stand-in: a shell that starts the launcher, then dies by SIGKILL.
+        // Orvanto's stand-in: a shell that starts the launcher, names itself as its parent as
+        // Orvanto does, then dies by SIGKILL.
+        const QString then = dieAtOnce ? u"kill -KILL $$"_s : u"wait"_s;
         QProcess orvanto;
-        orvanto.start(u"/bin/sh"_s,
-                      {u"-c"_s, u"\"$0\" /bin/sh -c \"$1\" & echo launcher $!; wait"_s,
-                       QString::fromStdString(launcher), engine});
+        orvanto.start(
+            u"/bin/sh"_s,
+            {u"-c"_s,
+             u"ORVANTO_LAUNCHER_PARENT=$$ \"$0\" /bin/sh -c \"$1\" & echo launcher $!; "_s + then,
+             QString::fromStdString(launcher), engine});
+        const int lines = dieAtOnce ? 1 : 2;
         QByteArray output;
         QVERIFY(QTest::qWaitFor(
             [&] {
                 orvanto.waitForReadyRead(50);
                 output += orvanto.readAllStandardOutput();
-                return output.count('\n') == 2;
+                return output.count('\n') == lines;
             },
             5000));
         const auto pidAfter = [&](const QByteArray& label) {
@@ -136,12 +175,16 @@ private slots:
             return pid_t(output.mid(at, output.indexOf('\n', at) - at).toInt());
         };
         const pid_t group = pidAfter("launcher");
-        QVERIFY(group > 0 && pidAfter("engine") > 0);
-        QCOMPARE(groupOf(pidAfter("engine")), group);
+        QVERIFY(group > 0);
+        if (!dieAtOnce) {
+            QVERIFY(pidAfter("engine") > 0);
+            QCOMPARE(groupOf(pidAfter("engine")), group);
+        }
 
         QElapsedTimer clock;
         clock.start();
-        orvanto.kill();
+        if (!dieAtOnce)
+            orvanto.kill();
         QVERIFY(orvanto.waitForFinished(5000));
         QVERIFY(QTest::qWaitFor(
             [&] {

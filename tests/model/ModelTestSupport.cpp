@@ -13,6 +13,8 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
 namespace orvanto::test {
 
 namespace {
@@ -24,12 +26,12 @@ void install(const QString& source, const QString& target)
         qFatal("cannot copy %s to %s", qPrintable(source), qPrintable(target));
 }
 
-void installStandIn(const QString& target)
+void installScript(const QString& target, const QByteArray& script)
 {
     QFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("cannot write %s", qPrintable(target));
-    file.write("#!/bin/sh\nexit 0\n");
+    file.write(script);
     file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
 }
 
@@ -42,7 +44,12 @@ TestBundle::TestBundle()
     install(QStringLiteral(ORVANTO_ENGINE_RUNNER), target.launcher());
     install(QStringLiteral(ORVANTO_FAKE_ENGINE), target.ytDlp());
     for (const char* name : {"ffmpeg", "ffprobe", "deno"})
-        installStandIn(target.engine(QLatin1String(name)));
+        installScript(target.engine(QLatin1String(name)), "#!/bin/sh\nexit 0\n");
+}
+
+void TestBundle::replaceLauncher(const QString& script) const
+{
+    installScript(bundle().launcher(), script.toUtf8());
 }
 
 EngineBundle TestBundle::bundle() const
@@ -136,8 +143,11 @@ void EngineRun::reapOrphans()
 EngineRun::~EngineRun()
 {
     // Nothing a test started may outlive it.
-    if (!waitUntil([this] { return !model->isRunning(); }, 15'000))
+    if (!waitUntil([this] { return !model->isRunning(); }, 15'000)) {
         QTest::qFail("an engine is still running after its test", __FILE__, __LINE__);
+        for (const pid_t group : groups)
+            kill(-group, SIGKILL); // a failed test leaves nothing behind either
+    }
     for (const pid_t group : groups) {
         if (!waitUntil([group] { return groupIsGone(group); }, 10'000))
             QTest::qFail(qPrintable(QStringLiteral("engine group %1 outlived its test").arg(group)),
@@ -163,20 +173,26 @@ pid_t EngineRun::startWaiting(const QString& pathAndQuery)
     startLink(pathAndQuery);
     if (!waitForLog(QStringLiteral("ready group ")))
         return -1;
-    for (const QString& line : model->log()) {
-        if (line.startsWith(QLatin1String("ready group "))) {
-            const pid_t group = line.section(QLatin1Char(' '), 2, 2).toInt();
-            groups.append(group);
-            return group;
-        }
-    }
-    return -1;
+    const pid_t group =
+        logLine(QStringLiteral("ready group ")).section(QLatin1Char(' '), 2, 2).toInt();
+    if (group <= 0)
+        return -1;
+    groups.append(group);
+    return group;
 }
 
 bool EngineRun::logHas(const QString& prefix) const
 {
-    return std::ranges::any_of(model->log(),
-                               [&](const QString& line) { return line.startsWith(prefix); });
+    return !logLine(prefix).isNull();
+}
+
+QString EngineRun::logLine(const QString& prefix) const
+{
+    for (const QString& line : model->log()) {
+        if (line.startsWith(prefix))
+            return line;
+    }
+    return {};
 }
 
 bool EngineRun::waitForLog(const QString& prefix, int timeoutMs) const

@@ -24,6 +24,8 @@ public:
     TestBundle();
     EngineBundle bundle() const;
     QString root() const { return m_dir.path(); }
+    // A stand-in launcher, as an executable script.
+    void replaceLauncher(const QString& script) const;
 
 private:
     QTemporaryDir m_dir;
@@ -68,6 +70,8 @@ struct EngineRun
     bool waitForLog(const QString& prefix, int timeoutMs = 10'000) const;
     bool waitUntilIdle(int timeoutMs = 15'000) const;
     bool logHas(const QString& prefix) const;
+    // The first log line with this prefix, or nothing.
+    QString logLine(const QString& prefix) const;
 
     QTemporaryDir downloads;
     TestBundle bundle;
