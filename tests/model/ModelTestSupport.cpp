@@ -47,6 +47,14 @@ TestBundle::TestBundle()
         installScript(target.engine(QLatin1String(name)), "#!/bin/sh\nexit 0\n");
 }
 
+void TestBundle::linkEngine(const QString& name, const QString& target) const
+{
+    const QString path = bundle().engine(name);
+    QFile::remove(path);
+    if (!QFile::link(target, path))
+        qFatal("cannot link %s to %s", qPrintable(path), qPrintable(target));
+}
+
 void TestBundle::replaceLauncher(const QString& script) const
 {
     installScript(bundle().launcher(), script.toUtf8());

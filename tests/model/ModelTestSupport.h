@@ -26,6 +26,8 @@ public:
     QString root() const { return m_dir.path(); }
     // A stand-in launcher, as an executable script.
     void replaceLauncher(const QString& script) const;
+    // A real program in place of an engine's stand-in.
+    void linkEngine(const QString& name, const QString& target) const;
 
 private:
     QTemporaryDir m_dir;

@@ -1,0 +1,362 @@
+// The real engine (ORVANTO_TEST_YTDLP, with ffmpeg, ffprobe and deno) driven by the real model
+// and launcher, against media made here with ffmpeg and served on 127.0.0.1.
+
+#include "ModelTestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <sys/wait.h>
+
+using namespace orvanto;
+using namespace orvanto::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString succeeded = u"C’est téléchargé !"_s;
+const QString failed = u"Ce lien n’a pas pu être téléchargé."_s;
+const QString cancelled = u"Téléchargement annulé."_s;
+const QString lastStage = u"Dernière étape…"_s;
+
+bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        qWarning("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
+        return false;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    return true;
+}
+
+bool ffmpeg(const QStringList& arguments)
+{
+    return run(u"ffmpeg"_s, QStringList{u"-v"_s, u"error"_s, u"-y"_s} + arguments);
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// "codec,type,height" of each stream, sorted.
+QStringList streams(const QString& file)
+{
+    QByteArray output;
+    if (!run(u"ffprobe"_s,
+             {u"-v"_s, u"error"_s, u"-show_entries"_s, u"stream=codec_name,codec_type,height"_s,
+              u"-of"_s, u"csv=p=0"_s, file},
+             &output))
+        return {};
+    QStringList lines = QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts);
+    for (QString& line : lines) {
+        line = line.trimmed();
+        while (line.endsWith(u','))
+            line.chop(1);
+    }
+    lines.sort();
+    return lines;
+}
+
+// The command lines of the live processes started from programs under `folder`.
+QStringList runningFrom(const QString& folder)
+{
+    QStringList found;
+    for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        QFile cmdline(u"/proc/"_s + pid + u"/cmdline"_s);
+        if (!pid.front().isDigit() || !cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromLocal8Bit(cmdline.readAll()).replace(u'\0', u' ');
+        QFile stat(u"/proc/"_s + pid + u"/stat"_s);
+        const bool zombie = stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+        if (text.contains(folder) && !zombie)
+            found.append(text);
+    }
+    return found;
+}
+
+QStringList filesIn(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class RealEngineTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_settingsDir;
+    QTemporaryDir m_media;
+    QProcess m_server;
+    QString m_base;
+    QString m_ytDlp;
+    QString m_deno;
+
+    // A model whose bundle holds the real engines.
+    std::unique_ptr<EngineRun> realRun()
+    {
+        auto engineRun = std::make_unique<EngineRun>();
+        engineRun->bundle.linkEngine(u"yt-dlp"_s, m_ytDlp);
+        engineRun->bundle.linkEngine(u"ffmpeg"_s, QStandardPaths::findExecutable(u"ffmpeg"_s));
+        engineRun->bundle.linkEngine(u"ffprobe"_s, QStandardPaths::findExecutable(u"ffprobe"_s));
+        engineRun->bundle.linkEngine(u"deno"_s, m_deno);
+        return engineRun;
+    }
+
+    void startDownload(EngineRun& engineRun, const QString& path, DownloadFormat format,
+                       bool playlist = false)
+    {
+        engineRun.model->setFormat(format);
+        engineRun.model->setPlaylist(playlist);
+        engineRun.model->setUrlText(m_base + path);
+        engineRun.model->start();
+    }
+
+    void makeMedia()
+    {
+        const QString dir = m_media.path() + u'/';
+        const QStringList video = {u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=640x360:rate=25"_s};
+        const QStringList tone = {u"-f"_s, u"lavfi"_s, u"-i"_s,
+                                  u"sine=frequency=440:sample_rate=48000"_s};
+        const QStringList x264 = {u"-c:v"_s,      u"libx264"_s,  u"-preset"_s,
+                                  u"ultrafast"_s, u"-pix_fmt"_s, u"yuv420p"_s};
+        const QStringList hls = {u"-f"_s, u"hls"_s, u"-hls_time"_s, u"1"_s, u"-hls_playlist_type"_s,
+                                 u"vod"_s};
+        QVERIFY(ffmpeg(video + tone + QStringList{u"-t"_s, u"2"_s} + x264 +
+                       QStringList{u"-c:a"_s, u"aac"_s, u"-shortest"_s, dir + u"clip.mp4"_s}));
+        QVERIFY(ffmpeg(video + tone +
+                       QStringList{u"-t"_s, u"2"_s, u"-c:v"_s, u"libvpx-vp9"_s, u"-deadline"_s,
+                                   u"realtime"_s, u"-cpu-used"_s, u"8"_s, u"-b:v"_s, u"300k"_s,
+                                   u"-c:a"_s, u"libopus"_s, u"-shortest"_s, dir + u"clip.webm"_s}));
+        for (const QString& height : {u"1080"_s, u"720"_s}) {
+            const QString size = height == u"1080"_s ? u"1920x1080"_s : u"1280x720"_s;
+            QDir().mkpath(dir + u"hls/v"_s + height);
+            QVERIFY(ffmpeg(QStringList{u"-f"_s, u"lavfi"_s, u"-i"_s,
+                                       u"testsrc=size="_s + size + u":rate=25"_s, u"-t"_s, u"2"_s} +
+                           x264 + hls + QStringList{dir + u"hls/v"_s + height + u"/index.m3u8"_s}));
+        }
+        QDir().mkpath(dir + u"hls/audio"_s);
+        QVERIFY(ffmpeg(tone + QStringList{u"-t"_s, u"2"_s, u"-c:a"_s, u"aac"_s} + hls +
+                       QStringList{dir + u"hls/audio/index.m3u8"_s}));
+        // Video and audio as separate renditions: the engine must merge them.
+        QVERIFY(writeFile(dir + u"hls/master.m3u8"_s,
+                          "#EXTM3U\n"
+                          "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"audio\",DEFAULT=YES,"
+                          "AUTOSELECT=YES,URI=\"audio/index.m3u8\"\n"
+                          "#EXT-X-STREAM-INF:BANDWIDTH=3000000,RESOLUTION=1920x1080,"
+                          "CODECS=\"avc1.640028,mp4a.40.2\",AUDIO=\"aud\"\n"
+                          "v1080/index.m3u8\n"
+                          "#EXT-X-STREAM-INF:BANDWIDTH=1500000,RESOLUTION=1280x720,"
+                          "CODECS=\"avc1.64001f,mp4a.40.2\",AUDIO=\"aud\"\n"
+                          "v720/index.m3u8\n"));
+        for (const QString& copy : {u"clip2.mp4"_s, u"clip3.mp4"_s})
+            QVERIFY(QFile::copy(dir + u"clip.mp4"_s, dir + copy));
+        QVERIFY(writeFile(dir + u"three.html"_s,
+                          "<!DOCTYPE html><html><head><title>Trois clips</title></head><body>"
+                          "<video src=\"/clip.mp4\"></video><video src=\"/clip2.mp4\"></video>"
+                          "<video src=\"/clip3.mp4\"></video></body></html>\n"));
+        QVERIFY(writeFile(dir + u"empty.html"_s,
+                          "<!DOCTYPE html><html><head><title>Rien</title></head>"
+                          "<body><p>Pas de vid\xC3\xA9o ici.</p></body></html>\n"));
+        // Served slowly, long enough to be interrupted.
+        QByteArray big(8 * 1024 * 1024, '\0');
+        for (qsizetype i = 0; i < big.size(); ++i)
+            big[i] = char((i * 2654435761u) >> 13);
+        QVERIFY(writeFile(dir + u"big.mp4"_s, big));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_ytDlp = qEnvironmentVariable("ORVANTO_TEST_YTDLP");
+        if (m_ytDlp.isEmpty() || !QFileInfo(m_ytDlp).isExecutable())
+            QSKIP("ORVANTO_TEST_YTDLP names no executable yt-dlp; set it to a current one "
+                  "(scripts/test uses ../shared/engines/yt-dlp when it is there)");
+        m_deno = qEnvironmentVariable("ORVANTO_TEST_DENO");
+        if (m_deno.isEmpty())
+            m_deno = QStandardPaths::findExecutable(u"deno"_s);
+        if (m_deno.isEmpty())
+            QSKIP("no deno: set ORVANTO_TEST_DENO (scripts/test installs it from npm)");
+        useTemporarySettings(m_settingsDir.path());
+        makeMedia();
+
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start(u"python3"_s, {QStringLiteral(ORVANTO_MEDIA_SERVER), m_media.path()});
+        QVERIFY(m_server.waitForReadyRead(10'000));
+        const QByteArray line = m_server.readLine().trimmed();
+        QVERIFY2(line.startsWith("port "), line.constData());
+        m_base = u"http://127.0.0.1:"_s + QString::fromLatin1(line.mid(5));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.closeWriteChannel(); // the server ends when its input closes
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+    }
+
+    void downloads_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<DownloadFormat>("format");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QStringList>("streams");
+        QTest::addColumn<QString>("marker"); // the engine's last-stage line, if any
+        QTest::newRow("mp4, best") << u"/clip.mp4"_s << DownloadFormat::videoBest << u"mp4"_s
+                                   << QStringList{u"aac,audio"_s, u"h264,video,360"_s} << u""_s;
+        QTest::newRow("webm, remuxed")
+            << u"/clip.webm"_s << DownloadFormat::videoBest << u"mp4"_s
+            << QStringList{u"opus,audio"_s, u"vp9,video,360"_s} << u"[VideoRemuxer]"_s;
+        QTest::newRow("webm to mp3") << u"/clip.webm"_s << DownloadFormat::mp3 << u"mp3"_s
+                                     << QStringList{u"mp3,audio"_s} << u"[ExtractAudio]"_s;
+        QTest::newRow("hls, best, merged")
+            << u"/hls/master.m3u8"_s << DownloadFormat::videoBest << u"mp4"_s
+            << QStringList{u"aac,audio"_s, u"h264,video,1080"_s} << u"[Merger]"_s;
+        QTest::newRow("hls, 1080")
+            << u"/hls/master.m3u8"_s << DownloadFormat::video1080 << u"mp4"_s
+            << QStringList{u"aac,audio"_s, u"h264,video,1080"_s} << u"[Merger]"_s;
+        QTest::newRow("hls, 720") << u"/hls/master.m3u8"_s << DownloadFormat::video720 << u"mp4"_s
+                                  << QStringList{u"aac,audio"_s, u"h264,video,720"_s}
+                                  << u"[Merger]"_s;
+    }
+    void downloads()
+    {
+        QFETCH(QString, path);
+        QFETCH(DownloadFormat, format);
+        QFETCH(QString, suffix);
+        QFETCH(QStringList, streams);
+        QFETCH(QString, marker);
+        const auto engineRun = realRun();
+        QStringList statuses;
+        connect(engineRun->model.get(), &DownloadModel::statusChanged, this,
+                [&] { statuses.append(engineRun->model->status()); });
+        startDownload(*engineRun, path, format);
+        QVERIFY(engineRun->waitUntilIdle(60'000));
+        const DownloadModel& model = *engineRun->model;
+        QVERIFY2(model.status() == succeeded, qPrintable(model.log().join(u'\n')));
+        QVERIFY(!model.hasError());
+        QCOMPARE(model.files().size(), 1);
+        const QString file = model.files().first().toLocalFile();
+        QCOMPARE(QFileInfo(file).suffix(), suffix);
+        QCOMPARE(filesIn(engineRun->downloads.path()), QStringList{QFileInfo(file).fileName()});
+        QCOMPARE(::streams(file), streams);
+        QVERIFY(!model.title().isEmpty());
+        if (!marker.isEmpty()) {
+            QVERIFY2(statuses.contains(lastStage), qPrintable(statuses.join(u", "_s)));
+            QVERIFY(std::ranges::any_of(
+                model.log(), [&](const QString& line) { return line.contains(marker); }));
+        }
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("404") << u"/missing.mp4"_s;
+        QTest::newRow("page without media") << u"/empty.html"_s;
+    }
+    void failures()
+    {
+        QFETCH(QString, path);
+        const auto engineRun = realRun();
+        startDownload(*engineRun, path, DownloadFormat::videoBest);
+        QVERIFY(engineRun->waitUntilIdle(60'000));
+        QCOMPARE(engineRun->model->status(), failed);
+        QVERIFY(engineRun->model->hasError());
+        QVERIFY2(engineRun->logHas(u"ERROR: "_s), qPrintable(engineRun->model->log().join(u'\n')));
+        QVERIFY(engineRun->model->files().isEmpty());
+    }
+
+    // Without the playlist choice a page of three videos gives one file; with it, three.
+    void playlistChoice_data()
+    {
+        QTest::addColumn<bool>("playlist");
+        QTest::addColumn<int>("files");
+        QTest::newRow("one item") << false << 1;
+        QTest::newRow("whole playlist") << true << 3;
+    }
+    void playlistChoice()
+    {
+        QFETCH(bool, playlist);
+        QFETCH(int, files);
+        const auto engineRun = realRun();
+        startDownload(*engineRun, u"/three.html"_s, DownloadFormat::videoBest, playlist);
+        QVERIFY(engineRun->waitUntilIdle(90'000));
+        QVERIFY2(engineRun->model->status() == succeeded,
+                 qPrintable(engineRun->model->log().join(u'\n')));
+        QCOMPARE(engineRun->model->files().size(), files);
+        QCOMPARE(filesIn(engineRun->downloads.path()).size(), files);
+    }
+
+    void cancelDuringADownload()
+    {
+        const auto engineRun = realRun();
+        startDownload(*engineRun, u"/slow/big.mp4"_s, DownloadFormat::videoBest);
+        QVERIFY(waitUntil([&] { return engineRun->model->fraction().has_value(); }, 30'000));
+        QElapsedTimer clock;
+        clock.start();
+        engineRun->model->cancel();
+        QVERIFY(engineRun->waitUntilIdle(10'000));
+        QCOMPARE_LE(clock.elapsed(), 1000);
+        QCOMPARE(engineRun->model->status(), cancelled);
+        QVERIFY(engineRun->logHas(u"ERROR: Interrupted by user"_s));
+        const QStringList left = filesIn(engineRun->downloads.path());
+        QCOMPARE(left.size(), 1);
+        QVERIFY2(left.first().endsWith(u".part"_s), qPrintable(left.first()));
+        QVERIFY(waitUntil([&] { return runningFrom(engineRun->bundle.root()).isEmpty(); }, 3000));
+    }
+
+    void quitDuringADownload()
+    {
+        const auto engineRun = realRun();
+        startDownload(*engineRun, u"/slow/big.mp4"_s, DownloadFormat::videoBest);
+        QVERIFY(waitUntil([&] { return engineRun->model->fraction().has_value(); }, 30'000));
+        QList<bool> answers;
+        engineRun->model->cancelForQuit([&](bool stopped) { answers.append(stopped); });
+        QVERIFY(answers.isEmpty());
+        QVERIFY(waitUntil([&] { return !answers.isEmpty(); }, 10'000));
+        QCOMPARE(answers, QList<bool>{true});
+        QVERIFY(engineRun->waitUntilIdle(5000));
+        QTest::qWait(300);
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(runningFrom(engineRun->bundle.root()), QStringList());
+    }
+
+    void secondRunKeepsTheFile()
+    {
+        const auto engineRun = realRun();
+        startDownload(*engineRun, u"/clip.mp4"_s, DownloadFormat::videoBest);
+        QVERIFY(engineRun->waitUntilIdle(60'000));
+        QCOMPARE(engineRun->model->status(), succeeded);
+        const QString file = engineRun->model->files().first().toLocalFile();
+        const QFileInfo before(file);
+        const QDateTime modified = before.lastModified();
+        QTest::qWait(1100); // a rewrite would show in the modification time
+
+        engineRun->model->start();
+        QVERIFY(engineRun->waitUntilIdle(60'000));
+        QVERIFY2(engineRun->model->status() == succeeded,
+                 qPrintable(engineRun->model->log().join(u'\n')));
+        QCOMPARE(QFileInfo(file).lastModified(), modified);
+        QCOMPARE(QFileInfo(file).size(), before.size());
+        QCOMPARE(filesIn(engineRun->downloads.path()), QStringList{QFileInfo(file).fileName()});
+    }
+};
+
+QTEST_GUILESS_MAIN(RealEngineTest)
+#include "RealEngineTest.moc"
