@@ -7,15 +7,12 @@
 #include <QFile>
 #include <QTest>
 
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 using namespace orvanto;
 using namespace orvanto::test;
@@ -41,24 +38,6 @@ struct QuitAnswers
         };
     }
 };
-
-// Starts `argv` as a child of this test, in the process group `group`.
-pid_t spawnIntoGroup(pid_t group, std::vector<std::string> arguments)
-{
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, group);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv.front(), nullptr, &attributes, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawnattr_destroy(&attributes);
-    return pid;
-}
 
 // A process of this test's in another process group, that notes the signals it gets and only
 // ends on SIGKILL.

@@ -10,10 +10,13 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
 #include <csignal>
+
+extern char** environ;
 
 namespace orvanto::test {
 
@@ -108,6 +111,23 @@ QString fakeLink(const QString& pathAndQuery)
 bool groupIsGone(pid_t group)
 {
     return EngineProcess::groupIsGone(group);
+}
+
+pid_t spawnIntoGroup(pid_t group, std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, group);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv.front(), nullptr, &attributes, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    return pid;
 }
 
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs)

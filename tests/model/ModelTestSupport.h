@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace orvanto::test {
 
@@ -87,6 +89,8 @@ private:
 };
 
 bool groupIsGone(pid_t group);
+// Starts `arguments` as a child of this test, in the process group `group`; -1 on failure.
+pid_t spawnIntoGroup(pid_t group, std::vector<std::string> arguments);
 // Runs an event loop until `predicate` holds or the time is up.
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs);
 

@@ -1,0 +1,42 @@
+#include "Appearance.h"
+
+#include "Palette.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace orvanto::Appearance {
+
+void apply(QApplication& application)
+{
+    application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette;
+    const QColor text(Qt::white);
+    QColor disabledText = Palette::muted;
+    disabledText.setAlphaF(0.6f);
+    palette.setColor(QPalette::Window, Palette::background);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, Palette::background);
+    palette.setColor(QPalette::AlternateBase, Palette::card);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::PlaceholderText, Palette::muted);
+    palette.setColor(QPalette::Button, Palette::card);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, text);
+    palette.setColor(QPalette::ToolTipBase, Palette::card);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Highlight, Palette::cyan);
+    palette.setColor(QPalette::HighlightedText, Palette::background);
+    palette.setColor(QPalette::Link, Palette::cyan);
+    palette.setColor(QPalette::Light, Palette::card.lighter(150));
+    palette.setColor(QPalette::Midlight, Palette::card.lighter(125));
+    palette.setColor(QPalette::Mid, Palette::card.darker(120));
+    palette.setColor(QPalette::Dark, Palette::background.darker(150));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, disabledText);
+    application.setPalette(palette);
+}
+
+} // namespace orvanto::Appearance

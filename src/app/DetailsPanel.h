@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QPlainTextEdit;
+class QToolButton;
+
+namespace orvanto {
+
+class DownloadModel;
+
+// The engine's log in a panel that opens and closes, present only while the log holds a line.
+// It follows the log line by line (never re-laying out the whole text) and keeps its scroll
+// position; its open state lasts as long as the window.
+class DetailsPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    DetailsPanel(DownloadModel& model, QWidget* parent = nullptr);
+
+    bool isOpen() const;
+    void setOpen(bool open);
+
+private:
+    void showLog();
+    void rebuild(const QStringList& log);
+
+    DownloadModel& m_model;
+    QToolButton* m_header;
+    QPlainTextEdit* m_text;
+    QStringList m_shown;
+};
+
+} // namespace orvanto

@@ -1,0 +1,66 @@
+#include "MainWindow.h"
+
+#include "AboutDialog.h"
+#include "BuildSettings.h"
+#include "ContentView.h"
+#include "DesktopServices.h"
+#include "EngineBundle.h"
+#include "QuitController.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+
+namespace orvanto {
+
+MainWindow::MainWindow(DownloadModel& model, DesktopServices& services, const EngineBundle& bundle,
+                       QuitController& quit, QWidget* parent)
+    : QMainWindow(parent), m_quit(quit)
+{
+    auto* content = new ContentView(model, services, this);
+    setCentralWidget(content);
+    buildMenu(services, bundle);
+    resize(780, 740);
+}
+
+void MainWindow::buildMenu(DesktopServices& services, const EngineBundle& bundle)
+{
+    QMenu* menu = menuBar()->addMenu(QStringLiteral("Orvanto"));
+    QAction* about = menu->addAction(tr("À propos d’Orvanto"));
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, [this, bundle] {
+        // One at a time: choosing the item again brings the open dialog forward.
+        if (!m_about) {
+            m_about = new AboutDialog(bundle, this);
+            m_about->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        m_about->show();
+        m_about->raise();
+        m_about->activateWindow();
+    });
+    QAction* product = menu->addAction(tr("Orvanto sur Kestrine"));
+    connect(product, &QAction::triggered, this,
+            [&services] { services.openUrl(QUrl(BuildSettings::productPageUrl())); });
+    menu->addSeparator();
+    QAction* quit = menu->addAction(tr("Quitter"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, this, [this] { m_quit.requestQuit(); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // The quit controller ends the application when it may; the window stays until then.
+    event->ignore();
+    m_quit.requestQuit();
+}
+
+void MainWindow::bringForward()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+} // namespace orvanto

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+namespace orvanto {
+
+class AboutDialog;
+class DesktopServices;
+class DownloadModel;
+class EngineBundle;
+class QuitController;
+
+// The one window: the content view and the application's menu. Closing it is a quit request.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    MainWindow(DownloadModel& model, DesktopServices& services, const EngineBundle& bundle,
+               QuitController& quit, QWidget* parent = nullptr);
+
+    // Brings the window forward, as a later launch asks.
+    void bringForward();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenu(DesktopServices& services, const EngineBundle& bundle);
+
+    QuitController& m_quit;
+    QPointer<AboutDialog> m_about;
+};
+
+} // namespace orvanto

@@ -1,0 +1,125 @@
+#include "StatusBlock.h"
+
+#include "DetailsPanel.h"
+#include "DownloadModel.h"
+#include "ElidedLabel.h"
+#include "Icons.h"
+#include "Palette.h"
+#include "Typography.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvanto {
+
+namespace {
+
+// The share done in thousandths: fine enough for a smooth bar.
+constexpr int barSteps = 1000;
+
+} // namespace
+
+StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent), m_model(model)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    auto* statusRow = new QHBoxLayout;
+    m_statusLabel = makeLabel({}, typeface(16, QFont::DemiBold), Qt::white, this);
+    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    m_statusLabel->setWordWrap(true);
+    statusRow->addWidget(m_statusLabel, 1);
+    m_percentLabel = makeLabel({}, typeface(0), Palette::cyan, this);
+    m_percentLabel->setObjectName(QStringLiteral("percentLabel"));
+    // Room for the widest value, right-aligned, so the digits never shift the row (the UI
+    // fonts in use draw digits at one width; this Qt has no font feature switch for it).
+    m_percentLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_percentLabel->setMinimumWidth(
+        m_percentLabel->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
+    statusRow->addWidget(m_percentLabel, 0, Qt::AlignRight | Qt::AlignVCenter);
+    column->addLayout(statusRow);
+
+    m_titleLabel = new ElidedLabel(Qt::ElideRight, 2, this);
+    m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    m_titleLabel->setFont(typeface(12));
+    m_titleLabel->setColour(Palette::muted);
+    column->addWidget(m_titleLabel);
+
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("progressBar"));
+    m_progressBar->setTextVisible(false);
+    m_progressBar->setFixedHeight(6);
+    m_progressBar->setStyleSheet(
+        QStringLiteral("QProgressBar { background: rgba(255, 255, 255, 0.1); border: none; "
+                       "border-radius: 3px; } QProgressBar::chunk { background: %1; "
+                       "border-radius: 3px; }")
+            .arg(Palette::cyan.name()));
+    column->addWidget(m_progressBar);
+
+    m_detailLabel = makeLabel({}, typeface(12), Palette::muted, this);
+    m_detailLabel->setObjectName(QStringLiteral("detailLabel"));
+    m_detailLabel->setWordWrap(true);
+    m_detailLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_detailLabel);
+
+    m_openFolderButton = new QPushButton(tr("Ouvrir le dossier"), this);
+    m_openFolderButton->setObjectName(QStringLiteral("openFolderButton"));
+    m_openFolderButton->setFlat(true);
+    m_openFolderButton->setCursor(Qt::PointingHandCursor);
+    m_openFolderButton->setFont(typeface(12));
+    m_openFolderButton->setIcon(Icons::symbolIcon(QStringLiteral("folder"), Palette::cyan, 14));
+    m_openFolderButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; }"
+                       "QPushButton:hover { text-decoration: underline; }")
+            .arg(Palette::cyan.name()));
+    column->addWidget(m_openFolderButton, 0, Qt::AlignLeft);
+
+    m_detailsPanel = new DetailsPanel(model, this);
+    m_detailsPanel->setObjectName(QStringLiteral("detailsPanel"));
+    column->addWidget(m_detailsPanel);
+
+    connect(m_openFolderButton, &QPushButton::clicked, &model, &DownloadModel::openFolder);
+    connect(&model, &DownloadModel::statusChanged, this, &StatusBlock::showStatus);
+    connect(&model, &DownloadModel::hasErrorChanged, this, &StatusBlock::showStatus);
+    connect(&model, &DownloadModel::isRunningChanged, this, &StatusBlock::showProgress);
+    connect(&model, &DownloadModel::fractionChanged, this, &StatusBlock::showProgress);
+    connect(&model, &DownloadModel::titleChanged, this, &StatusBlock::showTitle);
+    connect(&model, &DownloadModel::detailChanged, this,
+            [this] { m_detailLabel->setText(m_model.detail()); });
+    showStatus();
+    showTitle();
+    showProgress();
+    m_detailLabel->setText(model.detail());
+}
+
+void StatusBlock::showStatus()
+{
+    m_statusLabel->setText(m_model.status());
+    setTextColour(m_statusLabel, m_model.hasError() ? Palette::orange : QColor(Qt::white));
+}
+
+void StatusBlock::showTitle()
+{
+    m_titleLabel->setText(m_model.title());
+    m_titleLabel->setVisible(!m_model.title().isEmpty());
+}
+
+void StatusBlock::showProgress()
+{
+    m_percentLabel->setVisible(m_model.isRunning());
+    m_percentLabel->setText(m_model.progressLabel());
+    if (const auto fraction = m_model.fraction()) {
+        m_progressBar->setRange(0, barSteps);
+        m_progressBar->setValue(int(*fraction * barSteps));
+    } else {
+        // A range of nothing makes the bar indeterminate.
+        m_progressBar->setRange(0, 0);
+    }
+    m_progressBar->setVisible(m_model.fraction() || m_model.isRunning());
+}
+
+} // namespace orvanto

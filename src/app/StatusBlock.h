@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace orvanto {
+
+class DetailsPanel;
+class DownloadModel;
+class ElidedLabel;
+
+// Where the download shows: status and percentage, the item's title, the progress bar, the
+// detail sentence, "Ouvrir le dossier" and the details panel.
+class StatusBlock : public QWidget
+{
+    Q_OBJECT
+
+public:
+    StatusBlock(DownloadModel& model, QWidget* parent = nullptr);
+
+private:
+    void showStatus();
+    void showTitle();
+    void showProgress();
+
+    DownloadModel& m_model;
+    QLabel* m_statusLabel;
+    QLabel* m_percentLabel;
+    ElidedLabel* m_titleLabel;
+    QProgressBar* m_progressBar;
+    QLabel* m_detailLabel;
+    QPushButton* m_openFolderButton;
+    DetailsPanel* m_detailsPanel;
+};
+
+} // namespace orvanto

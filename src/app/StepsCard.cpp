@@ -1,0 +1,220 @@
+#include "StepsCard.h"
+
+#include "DownloadModel.h"
+#include "ElidedLabel.h"
+#include "Icons.h"
+#include "Palette.h"
+#include "StyledButton.h"
+#include "Typography.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace orvanto {
+
+namespace {
+
+QString rgba(const QColor& colour)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alphaF());
+}
+
+} // namespace
+
+StepsCard::StepsCard(DownloadModel& model, QWidget* parent) : QWidget(parent), m_model(model)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(20);
+
+    const auto step = [&](const QString& number, const QString& title, QLayout* content) {
+        auto* stepColumn = new QVBoxLayout;
+        stepColumn->setSpacing(9);
+        stepColumn->addWidget(stepHeading(number, title));
+        stepColumn->addLayout(content);
+        column->addLayout(stepColumn);
+    };
+    step(QStringLiteral("1"), QStringLiteral("Colle ton lien"), linkRow());
+
+    m_formatMenu = new QComboBox(this);
+    m_formatMenu->setObjectName(QStringLiteral("formatMenu"));
+    m_formatMenu->setAccessibleName(tr("Format"));
+    m_formatMenu->setFont(typeface(13));
+    m_formatMenu->setMinimumHeight(34);
+    for (const DownloadFormat format : allDownloadFormats)
+        m_formatMenu->addItem(QString::fromUtf8(label(format)));
+    auto* formatRow = new QHBoxLayout;
+    formatRow->addWidget(m_formatMenu, 1);
+    step(QStringLiteral("2"), QStringLiteral("Choisis ton format"), formatRow);
+    step(QStringLiteral("3"), QStringLiteral("Enregistre où tu veux"), folderRow());
+
+    m_playlistBox = new QCheckBox(tr("Télécharger toute la playlist"), this);
+    m_playlistBox->setObjectName(QStringLiteral("playlistBox"));
+    m_playlistBox->setFont(typeface(12));
+    // Fusion outlines the box with a darker shade of the window colour: lighten it here so the
+    // empty box shows on the dark card.
+    QPalette boxPalette = m_playlistBox->palette();
+    boxPalette.setColor(QPalette::Window, Palette::muted);
+    m_playlistBox->setPalette(boxPalette);
+    column->addWidget(m_playlistBox);
+    column->addLayout(actionRow());
+    bind();
+}
+
+QWidget* StepsCard::stepHeading(const QString& number, const QString& title)
+{
+    auto* heading = new QWidget(this);
+    auto* row = new QHBoxLayout(heading);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(9);
+    auto* badge = makeLabel(number, typeface(10, QFont::Bold), Palette::cyan, heading);
+    badge->setFixedSize(22, 22);
+    badge->setAlignment(Qt::AlignCenter);
+    QColor disc = Palette::cyan;
+    disc.setAlphaF(0.1f);
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px;").arg(rgba(disc)));
+    row->addWidget(badge);
+    row->addWidget(makeLabel(title, typeface(13, QFont::DemiBold), Qt::white, heading));
+    row->addStretch(1);
+    return heading;
+}
+
+QLayout* StepsCard::linkRow()
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    m_linkField = new QLineEdit(this);
+    m_linkField->setObjectName(QStringLiteral("linkField"));
+    m_linkField->setPlaceholderText(QStringLiteral("https://…"));
+    m_linkField->setAccessibleName(tr("Lien de la vidéo ou de l’audio"));
+    m_linkField->setFont(typeface(14));
+    // 13 of inset, the 1-wide outline included.
+    m_linkField->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; "
+                       "border-radius: 10px; padding: 12px; color: white; "
+                       "selection-background-color: %3; }"
+                       "QLineEdit:focus { border-color: %3; }")
+            .arg(Palette::background.name(), rgba(Palette::stroke), Palette::cyan.name()));
+    row->addWidget(m_linkField, 1);
+    m_pasteButton = new StyledButton(StyledButton::Look::quiet, tr("Coller"), this);
+    m_pasteButton->setObjectName(QStringLiteral("pasteButton"));
+    row->addWidget(m_pasteButton);
+    return row;
+}
+
+QLayout* StepsCard::folderRow()
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto* symbol = new QLabel(this);
+    symbol->setPixmap(
+        Icons::symbol(QStringLiteral("folder"), Palette::cyan, 17, devicePixelRatioF()));
+    row->addWidget(symbol);
+    m_folderLabel = new ElidedLabel(Qt::ElideMiddle, 1, this);
+    m_folderLabel->setObjectName(QStringLiteral("folderLabel"));
+    m_folderLabel->setFont(typeface(12));
+    m_folderLabel->setColour(Palette::muted);
+    row->addWidget(m_folderLabel, 1, Qt::AlignVCenter);
+    m_chooseButton = new StyledButton(StyledButton::Look::quiet, tr("Choisir…"), this);
+    m_chooseButton->setObjectName(QStringLiteral("chooseButton"));
+    row->addWidget(m_chooseButton);
+    return row;
+}
+
+QLayout* StepsCard::actionRow()
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    m_startButton = new StyledButton(StyledButton::Look::main, tr("Télécharger"), this);
+    m_startButton->setObjectName(QStringLiteral("startButton"));
+    m_startButton->setSymbol(QStringLiteral("arrow-down-to-line"));
+    m_startButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->addWidget(m_startButton, 1);
+    m_cancelButton = new StyledButton(StyledButton::Look::quiet, tr("Annuler"), this);
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    row->addWidget(m_cancelButton);
+    return row;
+}
+
+void StepsCard::bind()
+{
+    DownloadModel* model = &m_model;
+    connect(m_linkField, &QLineEdit::textEdited, model, &DownloadModel::setUrlText);
+    connect(m_linkField, &QLineEdit::returnPressed, model, [model] {
+        if (model->canStart())
+            model->start();
+    });
+    connect(model, &DownloadModel::urlTextChanged, this, [this] {
+        if (m_linkField->text() != m_model.urlText())
+            m_linkField->setText(m_model.urlText());
+    });
+    connect(m_pasteButton, &QAbstractButton::clicked, model, &DownloadModel::pasteLink);
+
+    connect(m_formatMenu, &QComboBox::activated, model,
+            [model](int index) { model->setFormat(allDownloadFormats[std::size_t(index)]); });
+    const auto showFormat = [this] {
+        const auto at = std::ranges::find(allDownloadFormats, m_model.format());
+        m_formatMenu->setCurrentIndex(int(at - allDownloadFormats.begin()));
+    };
+    connect(model, &DownloadModel::formatChanged, this, showFormat);
+
+    connect(model, &DownloadModel::folderChanged, this, &StepsCard::showFolder);
+    connect(m_chooseButton, &QAbstractButton::clicked, model, &DownloadModel::chooseFolder);
+
+    connect(m_playlistBox, &QCheckBox::toggled, model, &DownloadModel::setPlaylist);
+    connect(model, &DownloadModel::playlistChanged, this,
+            [this] { m_playlistBox->setChecked(m_model.playlist()); });
+
+    connect(m_startButton, &QAbstractButton::clicked, model, &DownloadModel::start);
+    connect(model, &DownloadModel::canStartChanged, this,
+            [this] { m_startButton->setEnabled(m_model.canStart()); });
+    connect(m_cancelButton, &QAbstractButton::clicked, model, &DownloadModel::cancel);
+    connect(model, &DownloadModel::isRunningChanged, this, &StepsCard::showRunning);
+    connect(model, &DownloadModel::isCancellingChanged, this, &StepsCard::showRunning);
+
+    m_linkField->setText(m_model.urlText());
+    showFormat();
+    showFolder();
+    m_playlistBox->setChecked(m_model.playlist());
+    m_startButton->setEnabled(m_model.canStart());
+    showRunning();
+}
+
+void StepsCard::showRunning()
+{
+    const bool idle = !m_model.isRunning();
+    for (QWidget* input : std::initializer_list<QWidget*>{m_linkField, m_pasteButton, m_formatMenu,
+                                                          m_chooseButton, m_playlistBox})
+        input->setEnabled(idle);
+    m_cancelButton->setVisible(!idle);
+    m_cancelButton->setEnabled(!m_model.isCancelling());
+}
+
+void StepsCard::showFolder()
+{
+    const QString path = m_model.folder().toLocalFile();
+    m_folderLabel->setText(path);
+    m_folderLabel->setToolTip(path);
+}
+
+void StepsCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    painter.fillPath(shape, Palette::card);
+    painter.setPen(QPen(Palette::stroke, 1));
+    painter.drawPath(shape);
+}
+
+} // namespace orvanto

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace orvanto {
+
+class DownloadModel;
+class ElidedLabel;
+class StyledButton;
+
+// The card with the three numbered steps (link, format, folder), the playlist choice and the
+// start and cancel buttons, bound to the model both ways.
+class StepsCard : public QWidget
+{
+    Q_OBJECT
+
+public:
+    StepsCard(DownloadModel& model, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* stepHeading(const QString& number, const QString& title);
+    QLayout* linkRow();
+    QLayout* folderRow();
+    QLayout* actionRow();
+    void bind();
+    void showRunning();
+    void showFolder();
+
+    DownloadModel& m_model;
+    QLineEdit* m_linkField;
+    StyledButton* m_pasteButton;
+    QComboBox* m_formatMenu;
+    ElidedLabel* m_folderLabel;
+    StyledButton* m_chooseButton;
+    QCheckBox* m_playlistBox;
+    StyledButton* m_startButton;
+    StyledButton* m_cancelButton;
+};
+
+} // namespace orvanto

@@ -1,0 +1,304 @@
+// The real window against a real model and the fake engine.
+
+#include "ContentView.h"
+
+#include "AppTestSupport.h"
+#include "Appearance.h"
+#include "DetailsPanel.h"
+#include "ElidedLabel.h"
+#include "MainWindow.h"
+#include "QuitController.h"
+#include "StyledButton.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+using namespace orvanto;
+using namespace orvanto::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+enum class State
+{
+    idleEmpty,
+    idleWithLink,
+    running,
+    cancelling,
+    failed
+};
+
+// The window and its model, with the controls a user touches.
+struct Window
+{
+    EngineRun run;
+    QuitController quit{[] { return QuitController::Answer::keepDownloading; }, [] {}};
+    MainWindow window{*run.model, run.services, run.bundle.bundle(), quit};
+
+    Window()
+    {
+        quit.setModel(run.model.get());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    template <typename T> T* get(const char* name) { return child<T>(window, name); }
+    QLineEdit* linkField() { return get<QLineEdit>("linkField"); }
+    StyledButton* startButton() { return get<StyledButton>("startButton"); }
+    StyledButton* cancelButton() { return get<StyledButton>("cancelButton"); }
+    bool shown(const char* name) { return get<QWidget>(name)->isVisible(); }
+    void reach(State state)
+    {
+        switch (state) {
+        case State::idleEmpty:
+            break;
+        case State::idleWithLink:
+            QTest::keyClicks(linkField(), u"https://fake.test/success"_s);
+            break;
+        case State::running:
+            QVERIFY(run.startWaiting(u"/wait"_s) > 0);
+            break;
+        case State::cancelling:
+            QVERIFY(run.startWaiting(u"/ignore-all"_s) > 0);
+            QTest::mouseClick(cancelButton(), Qt::LeftButton);
+            break;
+        case State::failed:
+            run.startLink(u"/fail"_s);
+            QVERIFY(run.waitUntilIdle());
+            break;
+        }
+    }
+    void finish()
+    {
+        if (run.model->isRunning()) {
+            bool stopped = false;
+            run.model->cancelForQuit([&](bool answer) { stopped = answer; });
+            QVERIFY(waitUntil([&] { return stopped; }, 10'000));
+        }
+    }
+};
+
+QString progress(double done)
+{
+    return u"QX_PROGRESS:{\"downloaded_bytes\": %1, \"total_bytes\": 100, \"speed\": 2500000, "
+           u"\"eta\": 42}"_s.arg(done * 100);
+}
+
+} // namespace
+
+class ContentViewTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_settingsDir;
+
+private slots:
+    void initTestCase()
+    {
+        useTemporarySettings(m_settingsDir.path());
+        Appearance::apply(*qApp);
+    }
+
+    void enablingAndPresenceFollowTheModel_data()
+    {
+        QTest::addColumn<State>("state");
+        QTest::addColumn<bool>("inputs");     // link field, Coller, format, Choisir…, playlist
+        QTest::addColumn<bool>("start");      // enabled
+        QTest::addColumn<bool>("cancel");     // present
+        QTest::addColumn<bool>("cancelable"); // enabled
+        QTest::addColumn<bool>("percent");    // present
+        QTest::addColumn<bool>("bar");        // present
+        QTest::addColumn<bool>("details");    // present
+        QTest::newRow("idle, no link")
+            << State::idleEmpty << true << false << false << false << false << false << false;
+        QTest::newRow("idle, a link")
+            << State::idleWithLink << true << true << false << false << false << false << false;
+        QTest::newRow("running") << State::running << false << false << true << true << true << true
+                                 << true;
+        QTest::newRow("cancelling")
+            << State::cancelling << false << false << true << false << true << true << true;
+        QTest::newRow("failed") << State::failed << true << true << false << false << false << false
+                                << true;
+    }
+    void enablingAndPresenceFollowTheModel()
+    {
+        QFETCH(State, state);
+        QFETCH(bool, inputs);
+        QFETCH(bool, start);
+        QFETCH(bool, cancel);
+        QFETCH(bool, cancelable);
+        QFETCH(bool, percent);
+        QFETCH(bool, bar);
+        QFETCH(bool, details);
+        Window w;
+        w.reach(state);
+        for (const char* input :
+             {"linkField", "pasteButton", "formatMenu", "chooseButton", "playlistBox"})
+            QVERIFY2(w.get<QWidget>(input)->isEnabled() == inputs, input);
+        QCOMPARE(w.startButton()->isEnabled(), start);
+        QCOMPARE(w.cancelButton()->isVisible(), cancel);
+        if (cancel)
+            QCOMPARE(w.cancelButton()->isEnabled(), cancelable);
+        QCOMPARE(w.shown("percentLabel"), percent);
+        QCOMPARE(w.shown("progressBar"), bar);
+        QCOMPARE(w.get<DetailsPanel>("detailsPanel")->isVisible(), details);
+        QVERIFY(w.get<QPushButton>("openFolderButton")->isEnabled());
+        const QColor statusColour =
+            w.get<QLabel>("statusLabel")->palette().color(QPalette::WindowText);
+        QCOMPARE(statusColour,
+                 state == State::failed ? QColor(0xFF, 0x9F, 0x0A) : QColor(Qt::white));
+        if (state == State::running)
+            QCOMPARE(w.get<QProgressBar>("progressBar")->maximum(), 0); // indeterminate
+        w.finish();
+    }
+
+    void returnStartsOnlyWhenItCan()
+    {
+        Window w;
+        QTest::keyClicks(w.linkField(), u"   "_s);
+        QTest::keyClick(w.linkField(), Qt::Key_Return);
+        QVERIFY(!w.run.model->isRunning());
+        QCOMPARE(w.run.model->status(), u"Prêt quand tu l’es."_s);
+
+        w.linkField()->clear();
+        QTest::keyClicks(w.linkField(), u"https://fake.test/success"_s);
+        QCOMPARE(w.run.model->urlText(), u"https://fake.test/success"_s);
+        QTest::keyClick(w.linkField(), Qt::Key_Return);
+        QVERIFY(w.run.model->isRunning());
+        QVERIFY(w.run.waitUntilIdle());
+        QCOMPARE(w.run.model->status(), u"C’est téléchargé !"_s);
+    }
+
+    void pasteTakesTheClipboardAsItIs()
+    {
+        Window w;
+        w.run.services.clipboard = u"  https://fake.test/success\n"_s;
+        QTest::mouseClick(w.get<StyledButton>("pasteButton"), Qt::LeftButton);
+        QCOMPARE(w.linkField()->text(), u"  https://fake.test/success\n"_s);
+        QVERIFY(w.startButton()->isEnabled());
+    }
+
+    void inputsWriteTheModel()
+    {
+        Window w;
+        auto* menu = w.get<QComboBox>("formatMenu");
+        QCOMPARE(menu->count(), 4);
+        QCOMPARE(menu->itemText(3), u"Audio MP3 · meilleure qualité"_s);
+        QCOMPARE(menu->accessibleName(), u"Format"_s);
+        QCOMPARE(w.linkField()->accessibleName(), u"Lien de la vidéo ou de l’audio"_s);
+        menu->setCurrentIndex(2);
+        emit menu->activated(2);
+        QCOMPARE(w.run.model->format(), DownloadFormat::video720);
+        w.get<QCheckBox>("playlistBox")->click();
+        QVERIFY(w.run.model->playlist());
+    }
+
+    void percentageAndBarFollowTheShare()
+    {
+        Window w;
+        QVERIFY(w.run.startWaiting(u"/wait"_s) > 0);
+        auto* percent = w.get<QLabel>("percentLabel");
+        auto* bar = w.get<QProgressBar>("progressBar");
+        QCOMPARE(percent->text(), u"…"_s);
+        w.run.model->receive(progress(0.427), w.run.model->generation());
+        QCOMPARE(percent->text(), u"42 %"_s);
+        QCOMPARE(bar->maximum(), 1000);
+        QCOMPARE(bar->value(), 427);
+        QCOMPARE(w.get<QLabel>("detailLabel")->text(), u"2,5\u00A0Mo/s · Environ 42 s restantes"_s);
+        w.run.model->receive(u"QX_TITLE:\"Un titre\""_s, w.run.model->generation());
+        QVERIFY(w.shown("titleLabel"));
+        saveSnapshot(w.window, u"running"_s);
+        w.finish();
+        // The share stays after the run; the percentage goes with it.
+        w.run.startLink(u"/success"_s);
+        QVERIFY(w.run.waitUntilIdle());
+        QVERIFY(w.shown("progressBar"));
+        QCOMPARE(bar->value(), 1000);
+        QVERIFY(!w.shown("percentLabel"));
+        saveSnapshot(w.window, u"finished"_s);
+    }
+
+    void longFolderIsElidedInTheMiddle()
+    {
+        Window w;
+        const QString folder = w.run.downloads.filePath(
+            u"un dossier au nom vraiment très long pour voir comment il se raccourcit/"
+            u"et encore un niveau de plus pour être sûr"_s);
+        QDir().mkpath(folder);
+        QVERIFY(w.run.chooseFolder(folder));
+        auto* label = w.get<ElidedLabel>("folderLabel");
+        QCOMPARE(label->toolTip(), folder);
+        const QString shown = label->shownLines().value(0);
+        QVERIFY2(shown.contains(u'…'), qPrintable(shown));
+        QVERIFY(folder.startsWith(shown.section(u'…', 0, 0)));
+        QVERIFY(folder.endsWith(shown.section(u'…', 1)));
+    }
+
+    void detailsPanelKeepsItsStateAndPosition()
+    {
+        Window w;
+        auto* panel = w.get<DetailsPanel>("detailsPanel");
+        QVERIFY(!panel->isVisible());
+        QVERIFY(w.run.startWaiting(u"/wait"_s) > 0);
+        QVERIFY(panel->isVisible());
+        QVERIFY(!panel->isOpen());
+        QTest::mouseClick(w.get<QToolButton>("detailsHeader"), Qt::LeftButton);
+        QVERIFY(panel->isOpen());
+        auto* text = w.get<QPlainTextEdit>("logText");
+        const QUuid token = w.run.model->generation();
+        for (int i = 0; i < 100; ++i)
+            w.run.model->receive(u"[download] ligne %1"_s.arg(i), token);
+        QCOMPARE(text->toPlainText(), w.run.model->log().join(u'\n'));
+        QScrollBar* scroll = text->verticalScrollBar();
+        QVERIFY(scroll->maximum() > 0);
+        scroll->setValue(5);
+        w.run.model->receive(u"[download] une de plus"_s, token);
+        QCOMPARE(scroll->value(), 5);
+        QCOMPARE(text->toPlainText(), w.run.model->log().join(u'\n'));
+        w.run.model->cancel();
+        QVERIFY(w.run.waitUntilIdle());
+        w.run.model->setUrlText(u"https://fake.test/fail"_s);
+        w.run.model->start();
+        QVERIFY(w.run.waitUntilIdle());
+        QVERIFY(panel->isVisible() && panel->isOpen());
+        QCOMPARE(text->toPlainText(), w.run.model->log().join(u'\n'));
+        saveSnapshot(w.window, u"failed-with-details"_s);
+    }
+
+    void layoutAtTheExtremes()
+    {
+        Window w;
+        QCOMPARE(w.window.minimumSizeHint().expandedTo(QSize(650, 650)),
+                 w.window.minimumSizeHint());
+        w.window.resize(650, 650);
+        QTest::qWait(50);
+        auto* view = w.get<ContentView>("contentView");
+        QVERIFY(view->verticalScrollBar()->maximum() > 0); // taller than the window: it scrolls
+        saveSnapshot(w.window, u"minimum-650x650"_s);
+        w.window.resize(1400, 800);
+        QTest::qWait(50);
+        auto* column = w.get<QWidget>("contentColumn");
+        QCOMPARE(column->width(), ContentView::maxColumnWidth);
+        const int left = column->mapTo(view->viewport(), QPoint(0, 0)).x();
+        QVERIFY(qAbs(left - (view->viewport()->width() - column->width()) / 2) <= 1);
+        saveSnapshot(w.window, u"wide-1400"_s);
+    }
+
+    void idleSnapshot()
+    {
+        Window w;
+        QCOMPARE(w.window.size(), QSize(780, 740));
+        saveSnapshot(w.window, u"idle"_s);
+    }
+};
+
+QTEST_MAIN(ContentViewTest)
+#include "ContentViewTest.moc"
