@@ -54,9 +54,14 @@ DetailsPanel::DetailsPanel(DownloadModel& model, QWidget* parent) : QWidget(pare
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setFixedHeight(120);
+    // Its scroll range then comes from the lines already counted, so a new line at the end is
+    // not laid out until it is scrolled into view.
+    m_text->setCenterOnScroll(true);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(10);
+    // Plain monospaced text needs no shaping, the dearest part of laying out long lines.
+    mono.setStyleStrategy(QFont::PreferNoShaping);
     m_text->setFont(mono);
     m_text->document()->setDocumentMargin(12);
     m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: "
@@ -94,27 +99,46 @@ void DetailsPanel::showLog()
     const qsizetype kept = dropped < 0 ? 0 : m_shown.size() - dropped;
     const bool follows = dropped >= 0 && kept > 0 && kept <= log.size() &&
                          log[kept - 1].isSharedWith(m_shown.last());
-    if (!follows) {
+    if (follows)
+        follow(dropped, log.mid(kept));
+    else
         rebuild(log);
-    } else {
-        QTextCursor cursor(m_text->document());
-        for (qsizetype i = 0; i < dropped; ++i) {
-            cursor.movePosition(QTextCursor::Start);
-            cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
-        }
-        for (qsizetype i = kept; i < log.size(); ++i)
-            m_text->appendPlainText(log[i]);
-    }
     m_shown = log;
     scroll->setValue(position);
 }
 
+// The document starts with an empty, hidden block: the oldest lines are removed together with
+// the separator in front of them, so the blocks that stay keep their layout and nothing is
+// laid out again but what comes into view.
+void DetailsPanel::follow(qsizetype dropped, const QStringList& added)
+{
+    QTextDocument* document = m_text->document();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    if (dropped > 0) {
+        cursor.setPosition(0);
+        cursor.setPosition(document->findBlockByNumber(int(dropped) + 1).position() - 1,
+                           QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    cursor.setPosition(document->characterCount() - 1);
+    for (const QString& line : added) {
+        cursor.insertBlock();
+        cursor.insertText(line);
+    }
+    cursor.endEditBlock();
+    document->firstBlock().setVisible(false);
+}
+
 void DetailsPanel::rebuild(const QStringList& log)
 {
-    m_text->clear();
-    for (const QString& line : log)
-        m_text->appendPlainText(line);
+    m_text->setPlainText(QLatin1Char('\n') + log.join(QLatin1Char('\n')));
+    m_text->document()->firstBlock().setVisible(false);
+}
+
+QString DetailsPanel::text() const
+{
+    return m_text->toPlainText().mid(1);
 }
 
 } // namespace orvanto

@@ -21,10 +21,13 @@ public:
     DetailsPanel(DownloadModel& model, QWidget* parent = nullptr);
 
     bool isOpen() const;
+    // The log as the panel shows it.
+    QString text() const;
     void setOpen(bool open);
 
 private:
     void showLog();
+    void follow(qsizetype dropped, const QStringList& added);
     void rebuild(const QStringList& log);
 
     DownloadModel& m_model;

@@ -104,6 +104,8 @@ QLayout* StepsCard::linkRow()
                        "selection-background-color: %3; }"
                        "QLineEdit:focus { border-color: %3; }")
             .arg(Palette::background.name(), rgba(Palette::stroke), Palette::cyan.name()));
+    // The style sheet's padding alone is lost on some repolishes (a disabled field shrank).
+    m_linkField->setMinimumHeight(m_linkField->fontMetrics().height() + 2 * 13);
     row->addWidget(m_linkField, 1);
     m_pasteButton = new StyledButton(StyledButton::Look::quiet, tr("Coller"), this);
     m_pasteButton->setObjectName(QStringLiteral("pasteButton"));

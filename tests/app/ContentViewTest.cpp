@@ -256,20 +256,20 @@ private slots:
         const QUuid token = w.run.model->generation();
         for (int i = 0; i < 100; ++i)
             w.run.model->receive(u"[download] ligne %1"_s.arg(i), token);
-        QCOMPARE(text->toPlainText(), w.run.model->log().join(u'\n'));
+        QCOMPARE(panel->text(), w.run.model->log().join(u'\n'));
         QScrollBar* scroll = text->verticalScrollBar();
         QVERIFY(scroll->maximum() > 0);
         scroll->setValue(5);
         w.run.model->receive(u"[download] une de plus"_s, token);
         QCOMPARE(scroll->value(), 5);
-        QCOMPARE(text->toPlainText(), w.run.model->log().join(u'\n'));
+        QCOMPARE(panel->text(), w.run.model->log().join(u'\n'));
         w.run.model->cancel();
         QVERIFY(w.run.waitUntilIdle());
         w.run.model->setUrlText(u"https://fake.test/fail"_s);
         w.run.model->start();
         QVERIFY(w.run.waitUntilIdle());
         QVERIFY(panel->isVisible() && panel->isOpen());
-        QCOMPARE(text->toPlainText(), w.run.model->log().join(u'\n'));
+        QCOMPARE(panel->text(), w.run.model->log().join(u'\n'));
         saveSnapshot(w.window, u"failed-with-details"_s);
     }
 
