@@ -82,6 +82,8 @@ struct Window
             bool stopped = false;
             run.model->cancelForQuit([&](bool answer) { stopped = answer; });
             QVERIFY(waitUntil([&] { return stopped; }, 10'000));
+            // The engine has stopped; its last output and exit may still be on their way.
+            QVERIFY(run.waitUntilIdle());
         }
     }
 };
