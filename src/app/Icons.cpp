@@ -38,7 +38,19 @@ QIcon symbolIcon(const QString& name, const QColor& colour, int size)
 
 QIcon applicationIcon()
 {
-    return QIcon(QStringLiteral(":/icons/orvanto.svg"));
+    // Drawn here rather than through the SVG icon engine, which is a plugin to find and load
+    // at start-up.
+    QSvgRenderer renderer(QStringLiteral(":/icons/orvanto.svg"));
+    QIcon icon;
+    for (const int size : {32, 64, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter, QRectF(0, 0, size, size));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 } // namespace orvanto::Icons
