@@ -1,6 +1,7 @@
-// The window's main-thread cost per engine log line, with a full log (80 lines of 1,800
-// characters): the model's receive, the panel's update and, where asked, the repaint, under
-// the offscreen platform. Cases (the argument):
+// The window's main-thread cost per engine log line, with a full log (80 lines of the given
+// length: 1,800 characters, the longest kept, or 150, a usual engine line): the model's
+// receive, the panel's update and, where asked, the repaint, under the offscreen platform.
+// Cases (the first argument):
 //   0  panel open, no repaint
 //   1  panel open, one repaint per line (lines that arrive one at a time)
 //   2  panel closed, one repaint per line
@@ -22,10 +23,13 @@ using namespace orvanto::test;
 
 namespace {
 
-QString longLine(int number)
+QString logLine(int number, int length)
 {
     const QString head = QStringLiteral("[download] ligne %1 ").arg(number);
-    return head + QString(DownloadModel::maxLogLineLength - head.size(), QLatin1Char('x'));
+    QString line = head;
+    while (line.size() < length)
+        line += QStringLiteral("mot%1 ").arg(line.size() % 97);
+    return line.left(length);
 }
 
 void newLogLine(benchmark::State& state)
@@ -38,10 +42,11 @@ void newLogLine(benchmark::State& state)
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         state.SkipWithError("the window was not shown");
+    const int mode = int(state.range(0));
+    const int length = int(state.range(1));
     const QUuid token = model.generation();
     for (int i = 0; i < DownloadModel::maxLogLines; ++i)
-        model.receive(longLine(i), token);
-    const int mode = int(state.range(0));
+        model.receive(logLine(i, length), token);
     window.findChild<DetailsPanel*>()->setOpen(mode != 2);
     QApplication::processEvents();
 
@@ -49,7 +54,7 @@ void newLogLine(benchmark::State& state)
     int number = DownloadModel::maxLogLines;
     for (auto _ : state) {
         for (int i = 0; i < linesPerPaint; ++i)
-            model.receive(longLine(number++), token);
+            model.receive(logLine(number++, length), token);
         // Layout and painting happen when the event loop next runs.
         if (mode != 0)
             QApplication::processEvents();
@@ -59,7 +64,9 @@ void newLogLine(benchmark::State& state)
         benchmark::Counter(double(state.iterations() * linesPerPaint) * 1e-6,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(newLogLine)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(newLogLine)
+    ->ArgsProduct({{0, 1, 2, 3}, {DownloadModel::maxLogLineLength, 150}})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

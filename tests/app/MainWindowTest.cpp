@@ -1,9 +1,10 @@
 // The window's menu: its items in order, the product page, and the about dialog with the
 // engines' versions.
 
+#include "MainWindow.h"
+
 #include "AboutDialog.h"
 #include "AppTestSupport.h"
-#include "MainWindow.h"
 #include "QuitController.h"
 
 #include <QFile>
@@ -64,16 +65,14 @@ private slots:
         QFile::remove(bundle.bundle().engine(u"deno"_s));
 
         AboutDialog about(bundle.bundle());
-        const auto version = [&](const char* name) {
-            return child<QLabel>(about, name)->text();
-        };
-        QVERIFY(QTest::qWaitFor([&] { return version("ffmpegVersion") != u"recherche…"_s; },
-                                10'000));
+        const auto version = [&](const char* name) { return child<QLabel>(about, name)->text(); };
+        QVERIFY(
+            QTest::qWaitFor([&] { return version("ffmpegVersion") != u"recherche…"_s; }, 10'000));
         QCOMPARE(version("ffmpegVersion"), u"ffmpeg version 5.1.8 Copyright"_s);
         QCOMPARE(version("denoVersion"), u"introuvable"_s);
         // The fake engine refuses "--version": an engine that cannot tell is as good as absent.
-        QVERIFY(QTest::qWaitFor([&] { return version("yt-dlpVersion") == u"introuvable"_s; },
-                                10'000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return version("yt-dlpVersion") == u"introuvable"_s; }, 10'000));
     }
 };
 
