@@ -1,5 +1,6 @@
 // The model's main-thread cost per engine line, and the whole path from the engine's pipe to
-// the model (line splitting, decoding, the blocking hand-over, receive) with a flood of lines.
+// the model (line splitting, decoding, the hand-over on the main thread, receive) with a flood
+// of lines.
 
 #include "ModelTestSupport.h"
 
