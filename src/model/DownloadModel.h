@@ -64,7 +64,7 @@ public:
     void openFolder();
     void pasteLink();
 
-    // From the reading task, on the main thread.
+    // From the output reader, on the main thread.
     void receive(const QString& line, const QUuid& token);
     void finished(int code, const QUuid& token);
 

@@ -136,20 +136,25 @@ private slots:
         QTest::addColumn<QString>("engine"); // prints "engine PID" of a process to watch
         QTest::addColumn<bool>("dieAtOnce"); // Orvanto dies right after starting it
         QTest::addColumn<int>("earliest");   // ms after Orvanto died
-        QTest::newRow("stops on SIGTERM") << u"echo engine $$; exec sleep 30"_s << false << 0;
+        QTest::addColumn<int>("latest");
+        QTest::newRow("stops on SIGTERM")
+            << u"echo engine $$; exec sleep 30"_s << false << 0 << 1500;
         QTest::newRow("ignores SIGTERM")
-            << u"trap '' TERM; echo engine $$; exec sleep 30"_s << false << 2000;
+            << u"trap '' TERM; echo engine $$; exec sleep 30"_s << false << 2000 << 3500;
         QTest::newRow("helper outlives the engine")
             << u"sh -c 'trap \"\" TERM; echo engine $$; while :; do sleep 1; done' & exit 0"_s
-            << false << 2000;
+            << false << 2000 << 3500;
+        // Either it saw Orvanto gone and started nothing, or the engine had started and needs
+        // the SIGKILL at 2 s.
         QTest::newRow("Orvanto dies during the start")
-            << u"trap '' TERM; exec sleep 30"_s << true << 0;
+            << u"trap '' TERM; exec sleep 30"_s << true << 0 << 3500;
     }
     void orvantoDyingStopsTheWholeGroup()
     {
         QFETCH(QString, engine);
         QFETCH(bool, dieAtOnce);
         QFETCH(int, earliest);
+        QFETCH(int, latest);
         // Orphans come to this process, which reaps them at once as a desktop's init does.
         prctl(PR_SET_CHILD_SUBREAPER, 1);
         // Orvanto's stand-in: a shell that starts the launcher, names itself as its parent as
@@ -194,7 +199,7 @@ private slots:
             },
             10'000));
         QCOMPARE_GE(clock.elapsed(), earliest);
-        QCOMPARE_LE(clock.elapsed(), earliest + 1500);
+        QCOMPARE_LE(clock.elapsed(), latest);
     }
 };
 
