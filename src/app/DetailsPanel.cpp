@@ -49,6 +49,15 @@ DetailsPanel::DetailsPanel(DownloadModel& model, QWidget* parent) : QWidget(pare
                                 .arg(Palette::muted.name()));
     column->addWidget(m_header, 0, Qt::AlignLeft);
 
+    connect(m_header, &QToolButton::toggled, this, &DetailsPanel::setOpen);
+    connect(&model, &DownloadModel::logChanged, this, &DetailsPanel::showLog);
+    showLog();
+}
+
+// Made the first time the panel opens: most downloads never need it, and the window shows
+// sooner without it.
+void DetailsPanel::createText()
+{
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("logText"));
     m_text->setReadOnly(true);
@@ -67,12 +76,10 @@ DetailsPanel::DetailsPanel(DownloadModel& model, QWidget* parent) : QWidget(pare
     m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: "
                                          "none; border-radius: 8px; }")
                               .arg(Palette::background.name(), Palette::muted.name()));
-    m_text->setVisible(false);
-    column->addWidget(m_text);
+    layout()->addWidget(m_text);
 
-    connect(m_header, &QToolButton::toggled, this, &DetailsPanel::setOpen);
-    connect(&model, &DownloadModel::logChanged, this, &DetailsPanel::showLog);
-    showLog();
+    rebuild(m_model.log());
+    m_shown = m_model.log();
 }
 
 bool DetailsPanel::isOpen() const
@@ -84,13 +91,18 @@ void DetailsPanel::setOpen(bool open)
 {
     m_header->setChecked(open);
     m_header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    m_text->setVisible(open);
+    if (open && !m_text)
+        createText();
+    if (m_text)
+        m_text->setVisible(open);
 }
 
 void DetailsPanel::showLog()
 {
     const QStringList& log = m_model.log();
     setVisible(!log.isEmpty());
+    if (!m_text)
+        return;
     QScrollBar* scroll = m_text->verticalScrollBar();
     const int position = scroll->value();
     // The usual change: the oldest lines dropped, new ones added at the end.
@@ -138,7 +150,7 @@ void DetailsPanel::rebuild(const QStringList& log)
 
 QString DetailsPanel::text() const
 {
-    return m_text->toPlainText().mid(1);
+    return m_text ? m_text->toPlainText().mid(1) : QString();
 }
 
 } // namespace orvanto

@@ -26,13 +26,14 @@ public:
     void setOpen(bool open);
 
 private:
+    void createText();
     void showLog();
     void follow(qsizetype dropped, const QStringList& added);
     void rebuild(const QStringList& log);
 
     DownloadModel& m_model;
     QToolButton* m_header;
-    QPlainTextEdit* m_text;
+    QPlainTextEdit* m_text = nullptr;
     QStringList m_shown;
 };
 
