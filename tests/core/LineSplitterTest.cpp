@@ -60,6 +60,29 @@ TEST(LineSplitter, DropsAnOverlongRunAndStartsAfreshAfterIt)
     EXPECT_EQ(lines, (std::vector<std::string>{"zz", "next"}));
 }
 
+TEST(LineSplitter, AllocationStaysWithinTheCap)
+{
+    // Unterminated runs past the cap, then lines that span reads, in reads of the pipe's size.
+    LineSplitter splitter;
+    std::size_t lines = 0;
+    const auto count = [&](std::string_view line) {
+        EXPECT_LE(line.size(), LineSplitter::maxPending + 65'536);
+        ++lines;
+    };
+    const std::string chunk(65'536, 'x');
+    for (int run = 0; run < 3; ++run) {
+        for (int i = 0; i < 5; ++i) {
+            splitter.feed(chunk, count);
+            EXPECT_LE(splitter.capacity(), LineSplitter::maxPending);
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        splitter.feed(chunk, count);
+    splitter.feed(chunk.substr(0, 100) + "\n", count); // a line of the cap plus 100 bytes
+    EXPECT_EQ(lines, 1u);
+    EXPECT_LE(splitter.capacity(), LineSplitter::maxPending);
+}
+
 TEST(LineSplitter, ExactlyTheCapIsKept)
 {
     LineSplitter splitter;
