@@ -22,13 +22,6 @@ void ElidedLabel::setText(const QString& text)
     update();
 }
 
-void ElidedLabel::setColour(const QColor& colour)
-{
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    setPalette(palette);
-}
-
 QStringList ElidedLabel::linesFor(int width) const
 {
     const QFontMetrics metrics = fontMetrics();

@@ -17,7 +17,6 @@ public:
 
     void setText(const QString& text);
     const QString& text() const { return m_text; }
-    void setColour(const QColor& colour);
     // The lines as shown at the current width.
     QStringList shownLines() const { return linesFor(width()); }
 

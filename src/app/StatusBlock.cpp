@@ -46,7 +46,7 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     m_titleLabel = new ElidedLabel(Qt::ElideRight, 2, this);
     m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
     m_titleLabel->setFont(typeface(12));
-    m_titleLabel->setColour(Palette::muted);
+    setTextColour(m_titleLabel, Palette::muted);
     column->addWidget(m_titleLabel);
 
     m_progressBar = new QProgressBar(this);

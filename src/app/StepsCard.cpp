@@ -124,7 +124,7 @@ QLayout* StepsCard::folderRow()
     m_folderLabel = new ElidedLabel(Qt::ElideMiddle, 1, this);
     m_folderLabel->setObjectName(QStringLiteral("folderLabel"));
     m_folderLabel->setFont(typeface(12));
-    m_folderLabel->setColour(Palette::muted);
+    setTextColour(m_folderLabel, Palette::muted);
     row->addWidget(m_folderLabel, 1, Qt::AlignVCenter);
     m_chooseButton = new StyledButton(StyledButton::Look::quiet, tr("Choisir…"), this);
     m_chooseButton->setObjectName(QStringLiteral("chooseButton"));
