@@ -376,7 +376,7 @@ private slots:
         prctl(PR_SET_CHILD_SUBREAPER, 1); // the launchers of ended owners come here
         for (int i = 0; i < 5; ++i) {
             QProcess owner;
-            owner.start(QStringLiteral(ORVANTO_QUIT_OWNER), {mode});
+            owner.start(QStringLiteral(ORVANTO_MODEL_OWNER), {mode});
             QVERIFY(owner.waitForFinished(20'000));
             QCOMPARE(owner.exitStatus(), QProcess::NormalExit);
             QCOMPARE(owner.exitCode(), 0);

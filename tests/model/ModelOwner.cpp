@@ -1,0 +1,145 @@
+// Stands in for the application in tests: one model for the life of the process.
+//   model-owner quit          quits during a flood while a slow observer works on each log
+//                             line, and ends as soon as cancelForQuit says yes
+//   model-owner delete        the same, but deletes the model, then ends the application
+//   model-owner hold LINK     runs LINK and prints the engine's "ready" line; waits to be killed
+//   model-owner measure LINK  runs LINK to its end, then prints "late MS" (the worst lateness
+//                             of a 10 ms timer), "rss-start KIB", "rss-peak KIB" and the status
+// quit and delete print "group N" for the engine's process group. Exit status 0 when all went
+// as planned.
+
+#include "ModelTestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+using namespace orvanto;
+using namespace orvanto::test;
+
+namespace {
+
+void print(const QString& text)
+{
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+long residentKib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+long peakResidentKib()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Quits or deletes the model once the flood is on, from inside a slow observer.
+int endDuringFlood(QCoreApplication& app, std::unique_ptr<DownloadModel>& model, bool deleteModel)
+{
+    int status = 1;
+    bool asked = false;
+    QObject::connect(model.get(), &DownloadModel::logChanged, &app, [&] {
+        usleep(100);
+        if (asked || model->log().size() < 50)
+            return;
+        asked = true;
+        print(model->log().first().section(QLatin1Char(' '), 1, 2));
+        if (deleteModel) {
+            // From inside the model's own signal, as a window closing at the wrong time would.
+            QTimer::singleShot(0, &app, [&] { model.reset(); });
+            QTimer::singleShot(50, &app, [&] { status = 0, app.quit(); });
+            return;
+        }
+        model->cancelForQuit([&](bool stopped) {
+            status = stopped ? 0 : 2;
+            app.quit();
+        });
+    });
+    model->setUrlText(fakeLink(QStringLiteral("/chatter")));
+    model->start();
+    app.exec();
+    return status;
+}
+
+int hold(QCoreApplication& app, DownloadModel& model, const QString& link)
+{
+    bool told = false;
+    QObject::connect(&model, &DownloadModel::logChanged, &app, [&] {
+        if (!told && model.log().last().startsWith(QStringLiteral("ready "))) {
+            told = true;
+            print(model.log().last());
+        }
+    });
+    model.setUrlText(fakeLink(link));
+    model.start();
+    return app.exec();
+}
+
+int measure(QCoreApplication& app, DownloadModel& model, const QString& link)
+{
+    const long startKib = residentKib();
+    QElapsedTimer clock;
+    qint64 worstLateness = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, &app, [&] {
+        worstLateness = std::max(worstLateness, clock.restart() - tick.interval());
+    });
+    QObject::connect(&model, &DownloadModel::isRunningChanged, &app, [&] {
+        if (model.isRunning())
+            return;
+        print(QStringLiteral("late %1").arg(worstLateness));
+        print(QStringLiteral("rss-start %1").arg(startKib));
+        print(QStringLiteral("rss-peak %1").arg(peakResidentKib()));
+        print(model.status());
+        app.quit();
+    });
+    model.setUrlText(fakeLink(link));
+    model.start();
+    clock.start();
+    tick.start();
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments().mid(1);
+    const QString mode = arguments.value(0);
+    QTemporaryDir settings;
+    QTemporaryDir downloads;
+    useTemporarySettings(settings.path());
+    writeSetting(QStringLiteral("folder"), downloads.path());
+    TestBundle bundle;
+    FakeDesktopServices services;
+    auto model = std::make_unique<DownloadModel>(bundle.bundle(), services);
+
+    if (mode == QStringLiteral("quit") || mode == QStringLiteral("delete"))
+        return endDuringFlood(app, model, mode == QStringLiteral("delete"));
+    if (mode == QStringLiteral("hold"))
+        return hold(app, *model, arguments.value(1));
+    if (mode == QStringLiteral("measure"))
+        return measure(app, *model, arguments.value(1));
+    print(QStringLiteral("unknown mode ") + mode);
+    return 2;
+}
