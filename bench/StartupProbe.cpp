@@ -1,6 +1,7 @@
 // Started by the startup benchmark: shows Orvanto's window (or, built as the baseline, an
 // empty QWidget in a bare QApplication), prints "shown" once the window is exposed, stays idle
-// for a moment, prints its resident memory in KiB and ends.
+// for a moment, prints its resident memory in KiB and ends. Given a link, Orvanto downloads it
+// during that moment, and cancels before it ends.
 
 #ifdef ORVANTO_BASELINE
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include "OrvantoApp.h"
 #endif
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -29,14 +31,42 @@ long residentKiB()
     return -1;
 }
 
-int report(QWidget& window)
+#ifndef ORVANTO_BASELINE
+// The button with this text, when it is shown and enabled.
+QAbstractButton* usable(QWidget& window, const QString& text)
+{
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (button->text() == text && button->isVisible() && button->isEnabled())
+            return button;
+    }
+    return nullptr;
+}
+
+bool click(QWidget& window, const QString& text)
+{
+    QAbstractButton* button = usable(window, text);
+    return button && (button->click(), true);
+}
+#endif
+
+int report(QWidget& window, bool download)
 {
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
     std::printf("shown\n");
     std::fflush(stdout);
-    QTest::qWait(500);
+#ifndef ORVANTO_BASELINE
+    if (download && !click(window, QStringLiteral("Télécharger")))
+        return 1;
+#endif
+    QTest::qWait(download ? 2000 : 500);
     std::printf("rss %ld\n", residentKiB());
+#ifndef ORVANTO_BASELINE
+    if (download && (!click(window, QStringLiteral("Annuler")) || !QTest::qWaitFor([&] {
+            return usable(window, QStringLiteral("Télécharger"));
+        })))
+        return 1;
+#endif
     return 0;
 }
 
@@ -49,11 +79,11 @@ int main(int argc, char** argv)
     QWidget window;
     window.resize(780, 740);
     window.show();
-    return report(window);
+    return report(window, false);
 #else
     orvanto::OrvantoApp application(argc, argv);
     if (!application.start())
         return 1;
-    return report(application.window());
+    return report(application.window(), argc > 1);
 #endif
 }

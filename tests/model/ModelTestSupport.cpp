@@ -58,6 +58,54 @@ void TestBundle::linkEngine(const QString& name, const QString& target) const
         qFatal("cannot link %s to %s", qPrintable(path), qPrintable(target));
 }
 
+QString RealEngines::missing() const
+{
+    if (ytDlp.isEmpty() || !QFileInfo(ytDlp).isExecutable())
+        return QStringLiteral("ORVANTO_TEST_YTDLP names no executable yt-dlp; set it to a current "
+                              "one (scripts/test uses ../shared/engines/yt-dlp when it is there)");
+    if (deno.isEmpty())
+        return QStringLiteral("no deno: set ORVANTO_TEST_DENO (scripts/test installs it from npm)");
+    return {};
+}
+
+void RealEngines::linkInto(const TestBundle& bundle) const
+{
+    bundle.linkEngine(QStringLiteral("yt-dlp"), ytDlp);
+    bundle.linkEngine(QStringLiteral("ffmpeg"),
+                      QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
+    bundle.linkEngine(QStringLiteral("ffprobe"),
+                      QStandardPaths::findExecutable(QStringLiteral("ffprobe")));
+    bundle.linkEngine(QStringLiteral("deno"), deno);
+}
+
+RealEngines RealEngines::fromEnvironment()
+{
+    QString deno = qEnvironmentVariable("ORVANTO_TEST_DENO");
+    if (deno.isEmpty())
+        deno = QStandardPaths::findExecutable(QStringLiteral("deno"));
+    return {qEnvironmentVariable("ORVANTO_TEST_YTDLP"), deno};
+}
+
+MediaServer::MediaServer(const QString& folder)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral("python3"), {QStringLiteral(ORVANTO_MEDIA_SERVER), folder});
+    if (!m_process.waitForReadyRead(10'000))
+        return;
+    const QByteArray line = m_process.readLine().trimmed();
+    if (line.startsWith("port "))
+        m_base = QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(line.mid(5));
+}
+
+MediaServer::~MediaServer()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.closeWriteChannel(); // the server ends when its input closes
+    if (!m_process.waitForFinished(5000))
+        m_process.kill();
+}
+
 void TestBundle::replaceLauncher(const QString& script) const
 {
     installScript(bundle().launcher(), script.toUtf8());

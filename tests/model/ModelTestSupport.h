@@ -4,6 +4,7 @@
 #include "DownloadModel.h"
 #include "EngineBundle.h"
 
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -86,6 +87,33 @@ struct EngineRun
 private:
     void reapOrphans();
     QTimer m_reaper;
+};
+
+// The real engines named by ORVANTO_TEST_YTDLP and ORVANTO_TEST_DENO (or deno on PATH).
+struct RealEngines
+{
+    QString ytDlp;
+    QString deno;
+    // Empty when both are there, else why they are not.
+    QString missing() const;
+    // Puts them, and the system's ffmpeg and ffprobe, in place of the stand-ins.
+    void linkInto(const TestBundle& bundle) const;
+    static RealEngines fromEnvironment();
+};
+
+// tests/fixtures/media-server.py serving `folder` on a free port of 127.0.0.1, for as long as
+// this object lives.
+class MediaServer
+{
+public:
+    explicit MediaServer(const QString& folder);
+    ~MediaServer();
+    // "http://127.0.0.1:PORT", or empty when the server did not start.
+    const QString& base() const { return m_base; }
+
+private:
+    QProcess m_process;
+    QString m_base;
 };
 
 bool groupIsGone(pid_t group);

@@ -101,19 +101,15 @@ class RealEngineTest : public QObject
 
     QTemporaryDir m_settingsDir;
     QTemporaryDir m_media;
-    QProcess m_server;
+    std::unique_ptr<MediaServer> m_server;
     QString m_base;
-    QString m_ytDlp;
-    QString m_deno;
+    RealEngines m_engines;
 
     // A model whose bundle holds the real engines.
     std::unique_ptr<EngineRun> realRun()
     {
         auto engineRun = std::make_unique<EngineRun>();
-        engineRun->bundle.linkEngine(u"yt-dlp"_s, m_ytDlp);
-        engineRun->bundle.linkEngine(u"ffmpeg"_s, QStandardPaths::findExecutable(u"ffmpeg"_s));
-        engineRun->bundle.linkEngine(u"ffprobe"_s, QStandardPaths::findExecutable(u"ffprobe"_s));
-        engineRun->bundle.linkEngine(u"deno"_s, m_deno);
+        m_engines.linkInto(engineRun->bundle);
         return engineRun;
     }
 
@@ -182,34 +178,17 @@ class RealEngineTest : public QObject
 private slots:
     void initTestCase()
     {
-        m_ytDlp = qEnvironmentVariable("ORVANTO_TEST_YTDLP");
-        if (m_ytDlp.isEmpty() || !QFileInfo(m_ytDlp).isExecutable())
-            QSKIP("ORVANTO_TEST_YTDLP names no executable yt-dlp; set it to a current one "
-                  "(scripts/test uses ../shared/engines/yt-dlp when it is there)");
-        m_deno = qEnvironmentVariable("ORVANTO_TEST_DENO");
-        if (m_deno.isEmpty())
-            m_deno = QStandardPaths::findExecutable(u"deno"_s);
-        if (m_deno.isEmpty())
-            QSKIP("no deno: set ORVANTO_TEST_DENO (scripts/test installs it from npm)");
+        m_engines = RealEngines::fromEnvironment();
+        if (const QString missing = m_engines.missing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
         useTemporarySettings(m_settingsDir.path());
         makeMedia();
-
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start(u"python3"_s, {QStringLiteral(ORVANTO_MEDIA_SERVER), m_media.path()});
-        QVERIFY(m_server.waitForReadyRead(10'000));
-        const QByteArray line = m_server.readLine().trimmed();
-        QVERIFY2(line.startsWith("port "), line.constData());
-        m_base = u"http://127.0.0.1:"_s + QString::fromLatin1(line.mid(5));
+        m_server = std::make_unique<MediaServer>(m_media.path());
+        m_base = m_server->base();
+        QVERIFY(!m_base.isEmpty());
     }
 
-    void cleanupTestCase()
-    {
-        if (m_server.state() == QProcess::NotRunning)
-            return;
-        m_server.closeWriteChannel(); // the server ends when its input closes
-        if (!m_server.waitForFinished(5000))
-            m_server.kill();
-    }
+    void cleanupTestCase() { m_server.reset(); }
 
     void downloads_data()
     {
