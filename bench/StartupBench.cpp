@@ -13,19 +13,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 
 namespace {
 
 void measure(benchmark::State& state, const QString& probe, const QStringList& arguments,
-             const QProcessEnvironment& extra = {})
+             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
 {
     QTemporaryDir runtime; // a socket of its own: never hand over to a running Orvanto
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    environment.insert(extra);
     double rss = 0;
     for (auto _ : state) {
         QProcess process;
@@ -62,11 +59,8 @@ void downloading(benchmark::State& state)
     const QString probe = bundle.root() + QStringLiteral("/bin/startup_probe");
     QDir().mkpath(bundle.root() + QStringLiteral("/bin"));
     QFile::copy(QStringLiteral(ORVANTO_PROBE), probe);
-    QSettings(config.path() + QStringLiteral("/Kestrine/Orvanto.conf"), QSettings::IniFormat)
-        .setValue(QStringLiteral("folder"), downloads.path());
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    measure(state, probe, {orvanto::test::fakeLink(QStringLiteral("/steady"))}, extra);
+    measure(state, probe, {orvanto::test::fakeLink(QStringLiteral("/steady"))},
+            orvanto::test::childSettingsEnvironment(config.path(), downloads.path()));
 }
 BENCHMARK_CAPTURE(startup, orvanto, ORVANTO_PROBE)
     ->UseManualTime()

@@ -2,6 +2,7 @@
 
 #include "Appearance.h"
 #include "DownloadModel.h"
+#include "BuildSettings.h"
 #include "EngineBundle.h"
 #include "Icons.h"
 #include "MainWindow.h"
@@ -38,6 +39,7 @@ OrvantoApp::OrvantoApp(int& argc, char** argv) : m_application(argc, argv)
     QApplication::setApplicationName(QStringLiteral("Orvanto"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvanto"));
     QApplication::setApplicationVersion(QStringLiteral(ORVANTO_VERSION));
+    QGuiApplication::setDesktopFileName(BuildSettings::applicationId());
     QApplication::setWindowIcon(Icons::applicationIcon());
     // Closing the window is a quit request, answered by the quit controller.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -42,9 +42,9 @@ private slots:
 
     void ytDlpComesFromACheckedSource_data()
     {
-        QTest::addColumn<QString>("base");          // "" = the test's server
-        QTest::addColumn<QByteArray>("checksum");   // of yt-dlp in the list; "" = the right one
-        QTest::addColumn<QByteArray>("ownEngine");  // ORVANTO_YTDLP's program, if any
+        QTest::addColumn<QString>("base");         // "" = the test's server
+        QTest::addColumn<QByteArray>("checksum");  // of yt-dlp in the list; "" = the right one
+        QTest::addColumn<QByteArray>("ownEngine"); // ORVANTO_YTDLP's program, if any
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("installed"); // "" = no yt-dlp in the tree
         QTest::addColumn<QString>("message");
@@ -61,8 +61,8 @@ private slots:
         QTest::newRow("ORVANTO_YTDLP first")
             << u""_s << QByteArray() << own << 0 << own << u"yt-dlp 2025.12.01 (ORVANTO_YTDLP)"_s;
         QTest::newRow("ORVANTO_YTDLP too old, then the release")
-            << u""_s << QByteArray() << QByteArray("#!/bin/sh\necho 2024.01.01\n") << 0
-            << release << u"older than 2025.11.12"_s;
+            << u""_s << QByteArray() << QByteArray("#!/bin/sh\necho 2024.01.01\n") << 0 << release
+            << u"older than 2025.11.12"_s;
     }
     void ytDlpComesFromACheckedSource()
     {
@@ -91,10 +91,11 @@ private slots:
         }
         QProcess script;
         script.setProcessEnvironment(environment);
-        script.start(QStringLiteral(ORVANTO_SOURCE_DIR "/scripts/provision-engines"), {tree.path()});
+        script.start(QStringLiteral(ORVANTO_SOURCE_DIR "/scripts/provision-engines"),
+                     {tree.path()});
         QVERIFY(script.waitForFinished(300'000));
-        const QString output = QString::fromUtf8(script.readAllStandardOutput() +
-                                                 script.readAllStandardError());
+        const QString output =
+            QString::fromUtf8(script.readAllStandardOutput() + script.readAllStandardError());
         QVERIFY2(output.contains(message), qPrintable(output));
         QCOMPARE(script.exitCode(), status);
 

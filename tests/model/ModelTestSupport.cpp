@@ -58,6 +58,15 @@ void TestBundle::linkEngine(const QString& name, const QString& target) const
         qFatal("cannot link %s to %s", qPrintable(path), qPrintable(target));
 }
 
+QProcessEnvironment childSettingsEnvironment(const QString& configFolder, const QString& downloads)
+{
+    QSettings(configFolder + QStringLiteral("/Kestrine/Orvanto.conf"), QSettings::IniFormat)
+        .setValue(QStringLiteral("folder"), downloads);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder);
+    return environment;
+}
+
 QString RealEngines::missing() const
 {
     if (ytDlp.isEmpty() || !QFileInfo(ytDlp).isExecutable())

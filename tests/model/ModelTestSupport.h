@@ -58,6 +58,10 @@ QVariant readSetting(const QString& key);
 
 QString fakeLink(const QString& pathAndQuery);
 
+// The environment of a child Orvanto whose settings live in `configFolder` and name `downloads`
+// as the download folder.
+QProcessEnvironment childSettingsEnvironment(const QString& configFolder, const QString& downloads);
+
 // A model with a real bundle and a writable download folder, for runs of the fake engine.
 // The test process adopts the engine's orphans and reaps them at once, as a desktop's init
 // does; this machine's init reaps them only after a second or two, which a group probe sees.
