@@ -4,18 +4,21 @@
 #include "BuildSettings.h"
 #include "ContentView.h"
 #include "DesktopServices.h"
+#include "DownloadModel.h"
 #include "EngineBundle.h"
 #include "QuitController.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QMimeData>
 
 namespace orvanto {
 
 MainWindow::MainWindow(DownloadModel& model, DesktopServices& services, const EngineBundle& bundle,
                        QuitController& quit, QWidget* parent)
-    : QMainWindow(parent), m_quit(quit)
+    : QMainWindow(parent), m_model(model), m_quit(quit)
 {
+    setAcceptDrops(true);
     auto* content = new ContentView(model, services, this);
     setCentralWidget(content);
     buildMenu(services, bundle);
@@ -52,6 +55,33 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // The quit controller ends the application when it may; the window stays until then.
     event->ignore();
     m_quit.requestQuit();
+}
+
+namespace {
+
+// The link a drop carries: its first URL, or its text.
+QString droppedLink(const QMimeData& data)
+{
+    if (data.hasUrls() && !data.urls().isEmpty())
+        return data.urls().first().toString();
+    return data.hasText() ? data.text() : QString();
+}
+
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!m_model.isRunning() && !droppedLink(*event->mimeData()).trimmed().isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QString link = droppedLink(*event->mimeData());
+    if (m_model.isRunning() || link.trimmed().isEmpty())
+        return;
+    m_model.setUrlText(link);
+    event->acceptProposedAction();
 }
 
 void MainWindow::bringForward()

@@ -25,10 +25,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A link dropped anywhere on the window fills the link field, unless a run is on.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildMenu(DesktopServices& services, const EngineBundle& bundle);
 
+    DownloadModel& m_model;
     QuitController& m_quit;
     QPointer<AboutDialog> m_about;
 };

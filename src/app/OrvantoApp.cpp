@@ -1,8 +1,9 @@
 #include "OrvantoApp.h"
 
 #include "Appearance.h"
-#include "DownloadModel.h"
 #include "BuildSettings.h"
+#include "DownloadModel.h"
+#include "EndNotifier.h"
 #include "EngineBundle.h"
 #include "Icons.h"
 #include "MainWindow.h"
@@ -10,6 +11,7 @@
 #include "QuitController.h"
 #include "SignalQuit.h"
 #include "SingleInstance.h"
+#include "TaskbarProgress.h"
 
 #include <QSessionManager>
 
@@ -21,7 +23,9 @@ struct OrvantoApp::Parts
         : bundle(EngineBundle::forApplicationDir(QApplication::applicationDirPath())),
           model(bundle, services),
           quit(&QuitController::askWithMessageBox, [] { QApplication::quit(); }),
-          window(model, services, bundle, quit)
+          window(model, services, bundle, quit),
+          endNotifier(model, window, BuildSettings::applicationId()),
+          taskbarProgress(model, BuildSettings::applicationId())
     {}
 
     SingleInstance instance;
@@ -30,6 +34,8 @@ struct OrvantoApp::Parts
     DownloadModel model;
     QuitController quit;
     MainWindow window;
+    EndNotifier endNotifier;
+    TaskbarProgress taskbarProgress;
     SignalQuit signalQuit;
 };
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QTest>
 
 using namespace orvanto;
@@ -49,6 +50,50 @@ private slots:
         QCOMPARE(quits, 0);
         items[3]->trigger();
         QCOMPARE(quits, 1);
+    }
+
+    // A link dropped on the window fills the field (a URL, or plain text as it is); nothing is
+    // taken while a run is on.
+    void droppedLinkFillsTheField_data()
+    {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("expected"); // "" = the drop is refused
+        const QUrl link(u"https://video.example/watch?v=1"_s);
+        QTest::newRow("url") << QList<QUrl>{link} << u""_s << false << link.toString();
+        QTest::newRow("text") << QList<QUrl>() << u" https://video.example/a "_s << false
+                              << u" https://video.example/a "_s;
+        QTest::newRow("blank text") << QList<QUrl>() << u"  "_s << false << u""_s;
+        QTest::newRow("while running") << QList<QUrl>{link} << u""_s << true << u""_s;
+    }
+    void droppedLinkFillsTheField()
+    {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(QString, text);
+        QFETCH(bool, running);
+        QFETCH(QString, expected);
+        EngineRun run;
+        QuitController quit([] { return QuitController::Answer::cancelAndQuit; }, [] {});
+        quit.setModel(run.model.get());
+        MainWindow window(*run.model, run.services, run.bundle.bundle(), quit);
+        if (running)
+            QVERIFY(run.startWaiting(u"/wait"_s) > 0);
+        const QString before = run.model->urlText();
+        QMimeData data;
+        if (!urls.isEmpty())
+            data.setUrls(urls);
+        if (!text.isEmpty())
+            data.setText(text);
+        const QPointF centre = QRectF(window.rect()).center();
+        QDragEnterEvent enter(centre.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&window, &enter);
+        QCOMPARE(enter.isAccepted(), !expected.isEmpty());
+        QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&window, &drop);
+        QCOMPARE(run.model->urlText(), expected.isEmpty() ? before : expected);
+        if (running)
+            run.model->cancel();
     }
 
     void aboutShowsTheEnginesVersions()
