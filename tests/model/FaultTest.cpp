@@ -18,7 +18,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The worst lateness of the owner's 10 ms timer while the engine floods it.
+// The worst lateness of the owner's 10 ms timer while the engine floods it, less the time the
+// machine kept the owner waiting for a processor (another build on the same cores is not the
+// owner's doing).
 constexpr qint64 maxTimerLatenessMs = 50;
 // What the owner may grow by during a flood: the log (80 lines of at most 1800 characters),
 // the line splitter's buffer (256 KiB), one read and the allocator's slack.

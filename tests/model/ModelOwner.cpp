@@ -4,7 +4,9 @@
 //   model-owner delete        the same, but deletes the model, then ends the application
 //   model-owner hold LINK     runs LINK and prints the engine's "ready" line; waits to be killed
 //   model-owner measure LINK  runs LINK to its end, then prints "late MS" (the worst lateness
-//                             of a 10 ms timer), "rss-start KIB", "rss-peak KIB" and the status
+//                             of a 10 ms timer that the process itself caused), "late-wall MS"
+//                             (the same, with the time the machine kept it waiting for a
+//                             processor), "rss-start KIB", "rss-peak KIB" and the status
 // quit and delete print "group N" for the engine's process group. Exit status 0 when all went
 // as planned.
 
@@ -41,6 +43,15 @@ long residentKib()
             return line.mid(6).trimmed().split(' ').first().toLong();
     }
     return -1;
+}
+
+// How long the main thread has waited for a processor while it was ready to run, in ms.
+double runQueueWaitMs()
+{
+    QFile schedstat(QStringLiteral("/proc/self/schedstat"));
+    if (!schedstat.open(QIODevice::ReadOnly))
+        return 0;
+    return schedstat.readAll().split(' ').value(1).toDouble() / 1e6;
 }
 
 long peakResidentKib()
@@ -96,17 +107,25 @@ int measure(QCoreApplication& app, DownloadModel& model, const QString& link)
 {
     const long startKib = residentKib();
     QElapsedTimer clock;
-    qint64 worstLateness = 0;
+    double waited = runQueueWaitMs();
+    double worstWall = 0;
+    double worstOwn = 0;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(10);
     QObject::connect(&tick, &QTimer::timeout, &app, [&] {
-        worstLateness = std::max(worstLateness, clock.restart() - tick.interval());
+        const double lateness = double(clock.nsecsElapsed()) / 1e6 - tick.interval();
+        clock.restart();
+        const double waitedNow = runQueueWaitMs();
+        worstWall = std::max(worstWall, lateness);
+        worstOwn = std::max(worstOwn, lateness - (waitedNow - waited));
+        waited = waitedNow;
     });
     QObject::connect(&model, &DownloadModel::isRunningChanged, &app, [&] {
         if (model.isRunning())
             return;
-        print(QStringLiteral("late %1").arg(worstLateness));
+        print(QStringLiteral("late %1").arg(qRound(worstOwn)));
+        print(QStringLiteral("late-wall %1").arg(qRound(worstWall)));
         print(QStringLiteral("rss-start %1").arg(startKib));
         print(QStringLiteral("rss-peak %1").arg(peakResidentKib()));
         print(model.status());
