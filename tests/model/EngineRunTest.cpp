@@ -383,13 +383,7 @@ private slots:
             const QByteArray output = owner.readAllStandardOutput();
             QVERIFY2(output.startsWith("group "), output.constData());
             const pid_t group = output.mid(6).trimmed().toInt();
-            QVERIFY(waitUntil(
-                [&] {
-                    while (waitpid(-group, nullptr, WNOHANG) > 0) {
-                    }
-                    return groupIsGone(group);
-                },
-                10'000));
+            QVERIFY(reapUntilGone(group, 10'000));
         }
     }
 };

@@ -2,6 +2,7 @@
 // signals it survives, and the group it stops when Orvanto dies.
 
 #include "EngineProcess.h"
+#include "ModelTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -191,13 +192,7 @@ private slots:
         if (!dieAtOnce)
             orvanto.kill();
         QVERIFY(orvanto.waitForFinished(5000));
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                while (waitpid(-group, nullptr, WNOHANG) > 0) {
-                }
-                return EngineProcess::groupIsGone(group);
-            },
-            10'000));
+        QVERIFY(test::reapUntilGone(group, 10'000));
         QCOMPARE_GE(clock.elapsed(), earliest);
         QCOMPARE_LE(clock.elapsed(), latest);
     }

@@ -8,7 +8,6 @@
 #include <QTest>
 
 #include <sys/prctl.h>
-#include <sys/wait.h>
 
 #include <csignal>
 
@@ -25,17 +24,6 @@ constexpr qint64 maxTimerLatenessMs = 50;
 // What the owner may grow by during a flood: the log (80 lines of at most 1800 characters),
 // the line splitter's buffer (256 KiB), one read and the allocator's slack.
 constexpr long maxGrowthKib = 8 * 1024;
-
-bool reapUntilGone(pid_t group, int timeoutMs)
-{
-    return waitUntil(
-        [group] {
-            while (waitpid(-group, nullptr, WNOHANG) > 0) {
-            }
-            return groupIsGone(group);
-        },
-        timeoutMs);
-}
 
 // The number after `label ` in the owner's output, or -1.
 long valueAfter(const QByteArray& output, const QByteArray& label)

@@ -170,6 +170,17 @@ bool groupIsGone(pid_t group)
     return EngineProcess::groupIsGone(group);
 }
 
+bool reapUntilGone(pid_t group, int timeoutMs)
+{
+    return waitUntil(
+        [group] {
+            while (waitpid(-group, nullptr, WNOHANG) > 0) {
+            }
+            return groupIsGone(group);
+        },
+        timeoutMs);
+}
+
 pid_t spawnIntoGroup(pid_t group, std::vector<std::string> arguments)
 {
     std::vector<char*> argv;

@@ -121,6 +121,9 @@ private:
 };
 
 bool groupIsGone(pid_t group);
+// For a test that is the subreaper of `group`'s orphans: reaps them as they end, until the
+// group is gone or the time is up.
+bool reapUntilGone(pid_t group, int timeoutMs);
 // Starts `arguments` as a child of this test, in the process group `group`; -1 on failure.
 pid_t spawnIntoGroup(pid_t group, std::vector<std::string> arguments);
 // Runs an event loop until `predicate` holds or the time is up.
