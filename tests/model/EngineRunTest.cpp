@@ -12,7 +12,6 @@
 #include <QTest>
 
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
