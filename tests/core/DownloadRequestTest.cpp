@@ -48,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"port", "https://video.example:8443/a", "https://video.example:8443/a"},
         LinkCase{"ipv6Host", "http://[::1]:8765/clip.mp4", "http://[::1]:8765/clip.mp4"},
         LinkCase{"ftp", "ftp://video.example/a", std::nullopt},
+        // Found by fuzzing: Boost.URL 1.81 asserts on these five bytes when its assertions are on.
+        LinkCase{"fuzzQuoteAfterScheme", "QXE:\"", std::nullopt},
         LinkCase{"file", "file:///etc/passwd", std::nullopt},
         LinkCase{"noScheme", "video.example/watch?v=abc", std::nullopt},
         LinkCase{"spaceInside", "https://video.example/a b", std::nullopt},
