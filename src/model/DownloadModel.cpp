@@ -159,7 +159,7 @@ void DownloadModel::launch(const DownloadRequest& request)
         m_generation = QUuid::createUuid();
         changes.set(m_log, QStringList(), &DownloadModel::logChanged);
         changes.set(m_files, QList<QUrl>(), &DownloadModel::filesChanged);
-        changes.set(m_fraction, std::optional<double>(), &DownloadModel::fractionChanged);
+        changes.set(m_fraction, std::nullopt, &DownloadModel::fractionChanged);
         changes.set(m_title, QString(), &DownloadModel::titleChanged);
         changes.set(m_hasError, false, &DownloadModel::hasErrorChanged);
         changes.set(m_isCancelling, false, &DownloadModel::isCancellingChanged);
@@ -208,7 +208,7 @@ void DownloadModel::finished(int code, const QUuid& token)
                     QStringLiteral("Tu peux modifier le lien ou réessayer. Les fichiers partiels "
                                    "restent dans le dossier pour une éventuelle reprise."),
                     &DownloadModel::detailChanged);
-        changes.set(m_fraction, std::optional<double>(), &DownloadModel::fractionChanged);
+        changes.set(m_fraction, std::nullopt, &DownloadModel::fractionChanged);
     } else if (code != 0) {
         changes.set(m_status, QStringLiteral("Ce lien n’a pas pu être téléchargé."),
                     &DownloadModel::statusChanged);
@@ -217,7 +217,7 @@ void DownloadModel::finished(int code, const QUuid& token)
                                    "compte ou ne permettent pas le téléchargement. Les détails "
                                    "sont disponibles ci-dessous."),
                     &DownloadModel::detailChanged);
-        changes.set(m_fraction, std::optional<double>(), &DownloadModel::fractionChanged);
+        changes.set(m_fraction, std::nullopt, &DownloadModel::fractionChanged);
         changes.set(m_hasError, true, &DownloadModel::hasErrorChanged);
     } else {
         changes.set(m_status, QStringLiteral("C’est téléchargé !"), &DownloadModel::statusChanged);

@@ -100,7 +100,7 @@ void DownloadModel::appendLog(const QString& line, ChangeBatch& changes)
     changes.set(m_status, QStringLiteral("Dernière étape…"), &DownloadModel::statusChanged);
     changes.set(m_detail, QStringLiteral("Le fichier est assemblé et enregistré dans ton dossier."),
                 &DownloadModel::detailChanged);
-    changes.set(m_fraction, std::optional<double>(), &DownloadModel::fractionChanged);
+    changes.set(m_fraction, std::nullopt, &DownloadModel::fractionChanged);
 }
 
 } // namespace orvanto
