@@ -23,11 +23,8 @@ EndNotifier::EndNotifier(DownloadModel& model, const QWidget& window, const QStr
                          QObject* parent)
     : QObject(parent), m_model(model), m_window(window), m_desktopEntry(desktopEntry)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
-                SLOT(onActionInvoked(uint, QString)));
-    bus.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
-                SLOT(onClosed(uint, uint)));
+    QDBusConnection::sessionBus().connect(service, path, interface, QStringLiteral("ActionInvoked"),
+                                          this, SLOT(onActionInvoked(uint, QString)));
     connect(&m_model, &DownloadModel::isRunningChanged, this, &EndNotifier::onRunningChanged);
     connect(&m_model, &DownloadModel::isCancellingChanged, this,
             [this] { m_cancelled = m_cancelled || m_model.isCancelling(); });
@@ -73,12 +70,6 @@ void EndNotifier::onActionInvoked(uint id, const QString& action)
 {
     if (id != 0 && id == m_shownId && action == revealAction)
         m_model.openFolder();
-}
-
-void EndNotifier::onClosed(uint id, uint)
-{
-    if (id == m_shownId)
-        m_shownId = 0;
 }
 
 } // namespace orvanto

@@ -21,7 +21,6 @@ public:
 
 private slots:
     void onActionInvoked(uint id, const QString& action);
-    void onClosed(uint id, uint reason);
 
 private:
     void onRunningChanged();
