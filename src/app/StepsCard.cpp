@@ -15,6 +15,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace orvanto {
 
 namespace {
@@ -97,6 +99,8 @@ QLayout* StepsCard::linkRow()
     m_linkField->setPlaceholderText(QStringLiteral("https://…"));
     m_linkField->setAccessibleName(tr("Lien de la vidéo ou de l’audio"));
     m_linkField->setFont(typeface(14));
+    // The field never cuts a link: what it shows is what the start checks and the engine get.
+    m_linkField->setMaxLength(std::numeric_limits<int>::max());
     // 13 of inset, the 1-wide outline included.
     m_linkField->setStyleSheet(
         QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; "

@@ -6,17 +6,22 @@
 #include "EngineEnvironment.h"
 #include "EngineProcess.h"
 #include "OutputReader.h"
+#include "SettingsStore.h"
+#include "SystemError.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 extern char** environ;
 
@@ -27,28 +32,27 @@ namespace {
 const QString formatKey = QStringLiteral("format");
 const QString folderKey = QStringLiteral("folder");
 
-QSettings settings()
-{
-    return QSettings(QStringLiteral("Kestrine"), QStringLiteral("Orvanto"));
-}
+// Linux passes no single argument of this many bytes or more (MAX_ARG_STRLEN).
+constexpr std::size_t maxArgumentBytes = 32 * 4096;
 
 QUrl defaultFolder()
 {
     QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (downloads.isEmpty())
+    // Qt names the Downloads folder even for a user who has none.
+    if (downloads.isEmpty() || !QFileInfo(downloads).isDir())
         downloads = QDir::homePath();
     return QUrl::fromLocalFile(downloads);
 }
 
 DownloadFormat storedFormat()
 {
-    const QString text = settings().value(formatKey).toString();
+    const QString text = SettingsStore::value(formatKey).toString();
     return downloadFormatFromRawValue(text.toStdString()).value_or(DownloadFormat::videoBest);
 }
 
 QUrl storedFolder()
 {
-    const QVariant stored = settings().value(folderKey);
+    const QVariant stored = SettingsStore::value(folderKey);
     if (stored.isValid() && QFileInfo::exists(stored.toString()))
         return QUrl::fromLocalFile(stored.toString());
     return defaultFolder();
@@ -70,6 +74,17 @@ std::vector<std::string> inheritedEnvironment()
 Url coreUrl(const QString& localPath)
 {
     return Url::fileUrl(QFile::encodeName(localPath).toStdString());
+}
+
+bool passesAsArguments(const std::vector<std::string>& arguments)
+{
+    return std::ranges::all_of(
+        arguments, [](const std::string& argument) { return argument.size() < maxArgumentBytes; });
+}
+
+QString systemErrorText(int error)
+{
+    return QString::fromUtf8(systemErrorDescription(error));
 }
 
 } // namespace
@@ -135,6 +150,12 @@ void DownloadModel::start()
         m_urlText.toStdString(), coreUrl(m_folder.toLocalFile()), m_format, m_playlist);
     if (!request)
         return failStart(QString::fromUtf8(errorDescription(request.error())));
+    const QString engines = m_bundle.enginesFolder();
+    std::vector<std::string> arguments{QFile::encodeName(m_bundle.ytDlp()).toStdString()};
+    std::ranges::move(request->arguments(coreUrl(engines)), std::back_inserter(arguments));
+    // Refused here, as the launch itself would refuse it, so the state stays as it was.
+    if (!passesAsArguments(arguments))
+        return failStart(systemErrorText(E2BIG));
     if (!isWritableDirectory(m_folder.toLocalFile()))
         return failStart(QStringLiteral(
             "Ce dossier n’est pas accessible en écriture. Choisis un autre dossier."));
@@ -142,18 +163,15 @@ void DownloadModel::start()
         return failStart(QStringLiteral("L’application est incomplète. Télécharge à nouveau "
                                         "Orvanto depuis ") +
                          BuildSettings::makerUrl() + QLatin1Char('.'));
-    launch(*request);
+    launch(arguments);
 }
 
-void DownloadModel::launch(const DownloadRequest& request)
+void DownloadModel::launch(const std::vector<std::string>& arguments)
 {
-    const QString engines = m_bundle.enginesFolder();
-    const std::string enginesPath = QFile::encodeName(engines).toStdString();
-    std::vector<std::string> arguments{QFile::encodeName(m_bundle.ytDlp()).toStdString()};
-    std::ranges::move(request.arguments(coreUrl(engines)), std::back_inserter(arguments));
+    const std::string enginesPath = QFile::encodeName(m_bundle.enginesFolder()).toStdString();
     const auto environment = engineEnvironment(inheritedEnvironment(), enginesPath);
 
-    std::expected<std::shared_ptr<EngineProcess>, std::string> process;
+    std::expected<std::shared_ptr<EngineProcess>, int> process;
     {
         ChangeBatch changes(*this);
         m_generation = QUuid::createUuid();
@@ -168,9 +186,8 @@ void DownloadModel::launch(const DownloadRequest& request)
                     QStringLiteral("Le fichier est préparé. Cela peut prendre quelques instants."),
                     &DownloadModel::detailChanged);
 
-        QSettings store = settings();
-        store.setValue(formatKey, QString::fromUtf8(rawValue(m_format)));
-        store.setValue(folderKey, m_folder.toLocalFile());
+        SettingsStore::write({{formatKey, QString::fromUtf8(rawValue(m_format))},
+                              {folderKey, m_folder.toLocalFile()}});
 
         process = EngineProcess::spawn(QFile::encodeName(m_bundle.launcher()).toStdString(),
                                        arguments, environment);
@@ -180,8 +197,13 @@ void DownloadModel::launch(const DownloadRequest& request)
             readOutput();
         }
     }
-    if (!process)
-        failStart(QString::fromLocal8Bit(process.error()));
+    if (!process) {
+        // The system's own words go to the log, for whoever reads the details.
+        ChangeBatch changes(*this);
+        changes.set(m_log, QStringList{QString::fromLocal8Bit(std::strerror(process.error()))},
+                    &DownloadModel::logChanged);
+        failStart(systemErrorText(process.error()));
+    }
 }
 
 void DownloadModel::readOutput()
@@ -242,7 +264,7 @@ void DownloadModel::chooseFolder()
         QTimer::singleShot(0, QCoreApplication::instance(), [model, folder = *chosen] {
             if (model)
                 model->setFolder(folder);
-            settings().setValue(folderKey, folder.toLocalFile());
+            SettingsStore::write({{folderKey, folder.toLocalFile()}});
         });
     });
 }

@@ -90,7 +90,7 @@ signals:
 private:
     void setFolder(const QUrl& folder);
     void failStart(const QString& reason);
-    void launch(const DownloadRequest& request);
+    void launch(const std::vector<std::string>& arguments);
     void readOutput();
     void applyProgress(const EngineEvent::Progress& progress, ChangeBatch& changes);
     void appendLog(const QString& line, ChangeBatch& changes);

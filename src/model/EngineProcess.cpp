@@ -12,9 +12,10 @@ extern "C" {
 #include <sys/pidfd.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
+#include <string_view>
 
 namespace orvanto {
 
@@ -67,24 +68,28 @@ EngineProcess::ExitStatus fromWaitStatus(int waitStatus)
     return WEXITSTATUS(waitStatus);
 }
 
-std::string errorText(int error)
+// An inherited value would come first and name the wrong parent.
+bool isLauncherParent(const std::string& entry)
 {
-    return std::strerror(error);
+    const std::string_view name(launcherParentVariable);
+    return entry.starts_with(name) && entry.size() > name.size() && entry[name.size()] == '=';
 }
 
 } // namespace
 
-std::expected<std::shared_ptr<EngineProcess>, std::string>
+std::expected<std::shared_ptr<EngineProcess>, int>
 EngineProcess::spawn(const std::string& program, const std::vector<std::string>& arguments,
                      const std::vector<std::string>& environment)
 {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
-        return std::unexpected(errorText(errno));
+        return std::unexpected(errno);
 
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> env = environment;
+    std::vector<std::string> env;
+    std::ranges::copy_if(environment, std::back_inserter(env),
+                         [](const std::string& entry) { return !isLauncherParent(entry); });
     env.push_back(std::string(launcherParentVariable) + '=' + std::to_string(getpid()));
     const auto argPointers = nullTerminated(argv);
     const auto envPointers = nullTerminated(env);
@@ -100,7 +105,7 @@ EngineProcess::spawn(const std::string& program, const std::vector<std::string>&
     close(pipeFds[1]);
     if (result != 0) {
         close(pipeFds[0]);
-        return std::unexpected(errorText(result));
+        return std::unexpected(result);
     }
     // Our own child cannot be reaped by anyone else, so its pid is still its own here.
     const int exitFd = pidfd_open(pid, 0);
@@ -109,7 +114,7 @@ EngineProcess::spawn(const std::string& program, const std::vector<std::string>&
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         close(pipeFds[0]);
-        return std::unexpected(errorText(error));
+        return std::unexpected(error);
     }
     return std::shared_ptr<EngineProcess>(new EngineProcess(pid, pipeFds[0], exitFd));
 }

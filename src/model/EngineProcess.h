@@ -19,7 +19,8 @@ public:
     // The launcher's exit code, or the signal number when a signal ended it.
     using ExitStatus = int;
 
-    static std::expected<std::shared_ptr<EngineProcess>, std::string>
+    // Fails with the errno value of what went wrong.
+    static std::expected<std::shared_ptr<EngineProcess>, int>
     spawn(const std::string& program, const std::vector<std::string>& arguments,
           const std::vector<std::string>& environment);
 

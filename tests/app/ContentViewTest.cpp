@@ -188,6 +188,19 @@ private slots:
         QVERIFY(w.startButton()->isEnabled());
     }
 
+    // Past Qt's usual 32,767 characters the field would show less than the engine gets.
+    void fieldShowsWhatTheEngineWouldGet()
+    {
+        Window w;
+        const QString link = u"https://fake.test/success?"_s + QString(40'000, u'a');
+        w.run.services.clipboard = link;
+        QTest::mouseClick(w.get<StyledButton>("pasteButton"), Qt::LeftButton);
+        QCOMPARE(w.linkField()->text(), link);
+        w.linkField()->clear();
+        w.linkField()->insert(link);
+        QCOMPARE(w.run.model->urlText(), link);
+    }
+
     void inputsWriteTheModel()
     {
         Window w;

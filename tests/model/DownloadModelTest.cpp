@@ -2,8 +2,8 @@
 
 #include "ModelTestSupport.h"
 
+#include <QDir>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTest>
 
 using namespace orvanto;
@@ -15,6 +15,7 @@ class DownloadModelTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_settingsDir;
+    QTemporaryDir m_home;
     TestBundle m_bundle;
     FakeDesktopServices m_services;
 
@@ -28,7 +29,12 @@ class DownloadModelTest : public QObject
     }
 
 private slots:
-    void initTestCase() { useTemporarySettings(m_settingsDir.path()); }
+    void initTestCase()
+    {
+        useTemporarySettings(m_settingsDir.path());
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        QVERIFY(QDir(m_home.path()).mkdir(u"Downloads"_s));
+    }
     void init()
     {
         writeSetting(QStringLiteral("format"), {});
@@ -40,8 +46,7 @@ private slots:
     {
         const auto model = makeModel();
         QCOMPARE(model->format(), DownloadFormat::videoBest);
-        QCOMPARE(model->folder(), QUrl::fromLocalFile(QStandardPaths::writableLocation(
-                                      QStandardPaths::DownloadLocation)));
+        QCOMPARE(model->folder(), QUrl::fromLocalFile(m_home.filePath(u"Downloads"_s)));
         QCOMPARE(model->status(), QStringLiteral("Prêt quand tu l’es."));
         QCOMPARE(model->detail(),
                  QStringLiteral("Colle ton lien, choisis le format et télécharge."));
@@ -76,8 +81,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("a file"));
         QFile(file).open(QIODevice::WriteOnly);
-        const QUrl downloads =
-            QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+        const QUrl downloads = QUrl::fromLocalFile(m_home.filePath(u"Downloads"_s));
 
         writeSetting(QStringLiteral("folder"), dir.path());
         QCOMPARE(makeModel()->folder(), QUrl::fromLocalFile(dir.path()));
@@ -85,6 +89,15 @@ private slots:
         QCOMPARE(makeModel()->folder(), QUrl::fromLocalFile(file));
         writeSetting(QStringLiteral("folder"), dir.filePath(QStringLiteral("gone")));
         QCOMPARE(makeModel()->folder(), downloads);
+    }
+
+    // A new user may have no Downloads folder yet: the home folder takes its place.
+    void withoutDownloadsTheHomeFolderIsTheDefault()
+    {
+        QVERIFY(QDir(m_home.path()).rmdir(u"Downloads"_s));
+        const auto model = makeModel();
+        QVERIFY(QDir(m_home.path()).mkdir(u"Downloads"_s));
+        QCOMPARE(model->folder(), QUrl::fromLocalFile(m_home.path()));
     }
 
     void canStartNeedsNonBlankLink_data()

@@ -6,12 +6,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -27,6 +30,28 @@ const QString folderMessage =
     u"Ce dossier n’est pas accessible en écriture. Choisis un autre dossier."_s;
 const QString engineMessage =
     u"L’application est incomplète. Télécharge à nouveau Orvanto depuis https://kestrine.example."_s;
+
+// Lowers the soft limit of descriptors so that no new one can open, for as long as it lives.
+class DescriptorLimit
+{
+public:
+    DescriptorLimit()
+    {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit lowered = m_saved;
+        // A new descriptor takes the lowest free number, which the limit then excludes.
+        const int lowestFree = dup(STDIN_FILENO);
+        close(lowestFree);
+        lowered.rlim_cur = rlim_t(lowestFree);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &m_saved); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+};
 
 } // namespace
 
@@ -112,21 +137,90 @@ private slots:
         QCOMPARE(run.model->detail(), folderMessage);
     }
 
+    // The system's refusal reaches the user in French; its own words stay in the log.
+    void refusedLaunchIsReported_data()
+    {
+        QTest::addColumn<bool>("descriptorsExhausted");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("not an executable")
+            << false << ENOEXEC
+            << u"Le moteur de téléchargement n’a pas pu être lancé : l’application semble "
+               u"endommagée. Réinstalle Orvanto."_s;
+        QTest::newRow("no descriptor left")
+            << true << EMFILE
+            << u"Trop de fichiers sont ouverts sur cet ordinateur. Ferme quelques applications, "
+               u"puis réessaie."_s;
+    }
     void refusedLaunchIsReported()
     {
+        QFETCH(bool, descriptorsExhausted);
+        QFETCH(int, error);
+        QFETCH(QString, detail);
         EngineRun run;
-        QFile launcher(run.bundle.bundle().launcher());
-        QVERIFY(launcher.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        launcher.write("\x7f"
-                       "ELF but not really");
-        launcher.close();
+        if (!descriptorsExhausted) {
+            QFile launcher(run.bundle.bundle().launcher());
+            QVERIFY(launcher.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            launcher.write("\x7f"
+                           "ELF but not really");
+        }
         run.model->receive(u"old line"_s, run.model->generation());
-        run.startLink(u"/success"_s);
+        run.model->setUrlText(fakeLink(u"/success"_s));
+        {
+            std::optional<DescriptorLimit> limit;
+            if (descriptorsExhausted)
+                limit.emplace();
+            run.model->start();
+        }
+        QVERIFY(!run.model->isRunning());
+        QVERIFY(run.model->hasError());
+        QCOMPARE(run.model->status(), notStarted);
+        QCOMPARE(run.model->detail(), detail);
+        // The state had been reset before the launch; then the system's text was logged.
+        QCOMPARE(run.model->log(), QStringList{QString::fromLocal8Bit(strerror(error))});
+        QCOMPARE(readSetting(u"folder"_s).toString(), run.downloads.path());
+    }
+
+    // Longer than one argument may be: refused before anything changes, the field's text kept.
+    void overlongLinkIsRefused()
+    {
+        EngineRun run;
+        run.model->receive(u"old line"_s, run.model->generation());
+        const QString link = fakeLink(u"/success?"_s) + QString(200'000, u'a');
+        run.model->setUrlText(link);
+        run.model->start();
         QVERIFY(!run.model->isRunning());
         QCOMPARE(run.model->status(), notStarted);
-        QCOMPARE(run.model->detail(), QString::fromLocal8Bit(strerror(ENOEXEC)));
-        QVERIFY(run.model->log().isEmpty()); // the state had been reset before the launch
-        QCOMPARE(readSetting(u"folder"_s).toString(), run.downloads.path());
+        QCOMPARE(run.model->detail(),
+                 u"Ce lien est trop long pour être transmis au moteur de téléchargement."_s);
+        QCOMPARE(run.model->log(), QStringList{u"old line"_s});
+        QCOMPARE(run.model->urlText(), link);
+
+        // The longest link the system takes still goes through.
+        run.model->setUrlText(fakeLink(u"/success?"_s).leftJustified(32 * 4096 - 1, u'a'));
+        run.model->start();
+        QVERIFY(run.model->isRunning());
+        QVERIFY(run.waitUntilIdle());
+        QCOMPARE(run.model->status(), u"C’est téléchargé !"_s);
+    }
+
+    // An empty lock file, as a kill between making and filling it leaves it: Qt would wait for
+    // it on the main thread until it is 30 s old.
+    void emptySettingsLockHoldsNothing()
+    {
+        EngineRun run;
+        writeSetting(u"format"_s, u"untouched"_s);
+        const QString lock = QSettings(u"Kestrine"_s, u"Orvanto"_s).fileName() + u".lock"_s;
+        QVERIFY(QFile(lock).open(QIODevice::WriteOnly));
+        run.model->setFormat(DownloadFormat::mp3);
+        run.model->setUrlText(fakeLink(u"/success"_s));
+        QElapsedTimer started;
+        started.start();
+        run.model->start();
+        QVERIFY2(started.elapsed() < 10'000, qPrintable(QString::number(started.elapsed())));
+        QVERIFY(run.model->isRunning());
+        QCOMPARE(readSetting(u"format"_s).toString(), u"mp3"_s);
+        QVERIFY(run.waitUntilIdle());
     }
 
     void successfulRun()
@@ -235,6 +329,8 @@ private slots:
         qputenv("LD_LIBRARY_PATH", "/nowhere");
         qputenv("ORVANTO_TEST_PYTHONPATH", "kept");
         qputenv("DENO_NO_PROMPT", "0");
+        // As a download started from a terminal that Orvanto itself opened would inherit it.
+        qputenv("ORVANTO_LAUNCHER_PARENT", "1");
         EngineRun run;
         run.startLink(u"/env"_s);
         QVERIFY(run.waitUntilIdle());
@@ -251,8 +347,11 @@ private slots:
                          u"PYTHONUTF8=1"_s, u"DENO_NO_UPDATE_CHECK=1"_s, u"DENO_NO_PROMPT=1"_s})
             QVERIFY2(run.model->log().contains(u"env "_s + entry), qPrintable(entry));
         QCOMPARE(names.count(u"PATH"_s), 1);
-        for (const char* name : {"PYTHONPATH", "PYTHONUTF8", "DYLD_LIBRARY_PATH", "YTDLP_HOME",
-                                 "LD_LIBRARY_PATH", "ORVANTO_TEST_PYTHONPATH", "DENO_NO_PROMPT"})
+        QVERIFY(!names.contains(u"ORVANTO_LAUNCHER_PARENT"_s));
+        QCOMPARE(run.model->status(), u"C’est téléchargé !"_s);
+        for (const char* name :
+             {"PYTHONPATH", "PYTHONUTF8", "DYLD_LIBRARY_PATH", "YTDLP_HOME", "LD_LIBRARY_PATH",
+              "ORVANTO_TEST_PYTHONPATH", "DENO_NO_PROMPT", "ORVANTO_LAUNCHER_PARENT"})
             qunsetenv(name);
     }
 

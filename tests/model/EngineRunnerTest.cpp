@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <fstream>
 
 using namespace orvanto;
@@ -27,7 +28,7 @@ std::shared_ptr<EngineProcess> runShell(const std::string& script)
     auto process =
         EngineProcess::spawn(launcher, {"/bin/sh", "-c", script}, {"PATH=/usr/bin:/bin"});
     if (!process)
-        qFatal("spawn failed: %s", process.error().c_str());
+        qFatal("spawn failed: %s", std::strerror(process.error()));
     return *process;
 }
 

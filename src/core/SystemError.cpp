@@ -1,0 +1,34 @@
+#include "SystemError.h"
+
+#include <cerrno>
+
+namespace orvanto {
+
+std::string_view systemErrorDescription(int error)
+{
+    switch (error) {
+    case EMFILE:
+    case ENFILE:
+        return "Trop de fichiers sont ouverts sur cet ordinateur. Ferme quelques applications, "
+               "puis réessaie.";
+    case ENOMEM:
+    case EAGAIN:
+        return "L’ordinateur manque de mémoire pour lancer le téléchargement. Ferme quelques "
+               "applications, puis réessaie.";
+    case E2BIG:
+        return "Ce lien est trop long pour être transmis au moteur de téléchargement.";
+    case ENOENT:
+    case ENOEXEC:
+    case EACCES:
+    case EPERM:
+    case ELIBBAD:
+    case ETXTBSY:
+        return "Le moteur de téléchargement n’a pas pu être lancé : l’application semble "
+               "endommagée. Réinstalle Orvanto.";
+    default:
+        return "Le moteur de téléchargement n’a pas pu être lancé à cause d’une erreur du "
+               "système. Les détails sont disponibles ci-dessous.";
+    }
+}
+
+} // namespace orvanto
