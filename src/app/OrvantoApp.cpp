@@ -15,6 +15,8 @@
 
 #include <QSessionManager>
 
+#include <cstdio>
+
 namespace orvanto {
 
 struct OrvantoApp::Parts
@@ -28,7 +30,6 @@ struct OrvantoApp::Parts
           taskbarProgress(model, BuildSettings::applicationId())
     {}
 
-    SingleInstance instance;
     QtDesktopServices services;
     EngineBundle bundle;
     DownloadModel model;
@@ -53,17 +54,26 @@ OrvantoApp::OrvantoApp(int& argc, char** argv) : m_application(argc, argv)
 
 OrvantoApp::~OrvantoApp() = default;
 
-bool OrvantoApp::start()
+OrvantoApp::Launch OrvantoApp::start()
 {
     const QString link = QApplication::arguments().value(1);
-    const QString socketPath = SingleInstance::defaultSocketPath();
-    if (SingleInstance::handOver(socketPath, link))
-        return false;
+    // Before anything is built, so that two launches at once never make two windows.
+    m_instance = std::make_unique<SingleInstance>(SingleInstance::defaultFolder());
+    switch (m_instance->claim(link)) {
+    case SingleInstance::Claim::handedOver:
+        return Launch::handedOver;
+    case SingleInstance::Claim::unanswered:
+        std::fprintf(stderr, "orvanto : Orvanto est déjà ouvert mais ne répond pas ; réessaie "
+                             "dans un instant.\n");
+        return Launch::unanswered;
+    case SingleInstance::Claim::first:
+        break;
+    }
 
     Appearance::apply(m_application);
     m_parts = std::make_unique<Parts>();
     Parts& parts = *m_parts;
-    parts.instance.listen(socketPath);
+    m_instance->listen();
     parts.services.setWindow(&parts.window);
     parts.quit.setModel(&parts.model);
 
@@ -71,7 +81,7 @@ bool OrvantoApp::start()
                      [&parts] { parts.quit.requestForcedQuit(); });
     QObject::connect(&m_application, &QGuiApplication::commitDataRequest, &parts.quit,
                      [&parts](QSessionManager& manager) { parts.quit.commitData(manager); });
-    QObject::connect(&parts.instance, &SingleInstance::activated, &parts.window,
+    QObject::connect(m_instance.get(), &SingleInstance::activated, &parts.window,
                      [&parts](const QString& handedLink) {
                          if (!handedLink.isEmpty())
                              parts.model.setUrlText(handedLink);
@@ -80,7 +90,7 @@ bool OrvantoApp::start()
     if (!link.isEmpty())
         parts.model.setUrlText(link);
     parts.window.show();
-    return true;
+    return Launch::opened;
 }
 
 MainWindow& OrvantoApp::window()

@@ -7,6 +7,7 @@
 namespace orvanto {
 
 class MainWindow;
+class SingleInstance;
 
 // The application: the one model for the life of the process, the window, the quit
 // controller, the signals and the single instance, wired together.
@@ -16,8 +17,13 @@ public:
     OrvantoApp(int& argc, char** argv);
     ~OrvantoApp();
 
-    // False when a running instance took over this launch: end at once, with status 0.
-    bool start();
+    enum class Launch
+    {
+        opened,     // the window is up: run()
+        handedOver, // the running instance took this launch over: end with status 0
+        unanswered  // an instance holds the lock but did not answer: end with status 1
+    };
+    Launch start();
     MainWindow& window();
     int run();
 
@@ -25,6 +31,7 @@ private:
     struct Parts;
 
     QApplication m_application;
+    std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<Parts> m_parts;
 };
 

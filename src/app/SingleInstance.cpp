@@ -1,63 +1,230 @@
 #include "SingleInstance.h"
 
-#include <QLocalServer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace orvanto {
 
 namespace {
 
-constexpr int handOverTimeout = 2000; // ms
+constexpr int claimTimeout = 10'000; // ms for the lock holder to take a link
+constexpr int retryPause = 100;      // ms
+// Qt removes a lock only when no process holds its file lock, so a live holder's lock is safe;
+// this is how long a lock that names nobody (a kill while it was made) holds out.
+constexpr int staleLock = 5000;  // ms
+constexpr int acceptPause = 200; // ms without accepting once descriptors ran out
+
+void warn(const QString& text)
+{
+    std::fprintf(stderr, "orvanto : %s\n", text.toLocal8Bit().constData());
+}
+
+// A folder of this user's that nobody else may enter, made if need be.
+bool isPrivateFolder(const QString& path)
+{
+    if (!QDir().mkpath(path))
+        return false;
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    struct stat info
+    {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+std::optional<ino_t> inodeOf(const QByteArray& path)
+{
+    struct stat info
+    {};
+    if (::lstat(path.constData(), &info) != 0)
+        return std::nullopt;
+    return info.st_ino;
+}
+
+// Says the link on a connected socket and waits for the answer that it was taken.
+bool exchange(QLocalSocket& socket, const QString& link, int timeoutMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto left = [&] { return std::max(1, int(timeoutMs - elapsed.elapsed())); };
+    socket.write(link.toUtf8() + '\n');
+    return socket.waitForBytesWritten(left()) && socket.waitForReadyRead(left()) &&
+           socket.readLine() == "ok\n";
+}
 
 } // namespace
 
-SingleInstance::SingleInstance(QObject* parent) : QObject(parent), m_server(new QLocalServer(this))
+SingleInstance::SingleInstance(const QString& folder, QObject* parent)
+    : QObject(parent), m_folder(folder)
+{}
+
+SingleInstance::~SingleInstance()
 {
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    delete m_notifier;
+    if (m_listenFd < 0)
+        return;
+    ::close(m_listenFd);
+    // Another program may have put its own socket there since; that one stays.
+    const QByteArray path = QFile::encodeName(socketPath());
+    if (m_socketInode && inodeOf(path) == m_socketInode)
+        ::unlink(path.constData());
 }
 
-QString SingleInstance::defaultSocketPath()
+QString SingleInstance::defaultFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
-           QStringLiteral("/orvanto.socket");
+    // Qt answers nothing when another user owns the runtime folder or may enter it.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        return runtime;
+    const QString own =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/orvanto";
+    if (isPrivateFolder(own))
+        return own;
+    warn(QStringLiteral("ni le dossier d’exécution ni %1 ne sont réservés à cet utilisateur ; "
+                        "une deuxième fenêtre d’Orvanto pourra s’ouvrir.")
+             .arg(own));
+    return {};
 }
 
-bool SingleInstance::handOver(const QString& socketPath, const QString& link)
+QString SingleInstance::socketPath() const
+{
+    return m_folder + u"/orvanto.socket";
+}
+
+SingleInstance::Claim SingleInstance::claim(const QString& link)
+{
+    if (m_folder.isEmpty())
+        return Claim::first;
+    m_lock = std::make_unique<QLockFile>(m_folder + u"/orvanto.lock");
+    m_lock->setStaleLockTime(staleLock);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (m_lock->tryLock(0))
+            return Claim::first;
+        if (m_lock->error() == QLockFile::PermissionError ||
+            m_lock->error() == QLockFile::UnknownError) {
+            warn(QStringLiteral("le verrou %1 est inutilisable ; une deuxième fenêtre d’Orvanto "
+                                "pourra s’ouvrir.")
+                     .arg(m_lock->fileName()));
+            m_lock.reset();
+            return Claim::first;
+        }
+        const int left = claimTimeout - int(waited.elapsed());
+        if (left <= 0)
+            return Claim::unanswered;
+        // The holder may still be building its window, be busy, or turn clients away while
+        // others are connected: it answers once it can.
+        QLocalSocket socket;
+        socket.connectToServer(socketPath());
+        if (socket.waitForConnected(left) && exchange(socket, link, left))
+            return Claim::handedOver;
+        QThread::msleep(retryPause);
+    }
+}
+
+bool SingleInstance::handOver(const QString& socketPath, const QString& link, int timeoutMs)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(handOverTimeout))
-        return false;
-    socket.write(link.toUtf8() + '\n');
-    // The running instance answers once it has taken the link.
-    return socket.waitForBytesWritten(handOverTimeout) &&
-           socket.waitForReadyRead(handOverTimeout) && socket.readLine() == "ok\n";
+    return socket.waitForConnected(timeoutMs) && exchange(socket, link, timeoutMs);
 }
 
-bool SingleInstance::listen(const QString& socketPath)
+bool SingleInstance::listen()
 {
-    if (m_server->listen(socketPath))
-        return true;
-    // Nobody answered on it, so it is left over from a crash.
-    QLocalServer::removeServer(socketPath);
-    return m_server->listen(socketPath);
+    if (m_folder.isEmpty() || m_listenFd >= 0)
+        return false;
+    const QByteArray path = QFile::encodeName(socketPath());
+    sockaddr_un address{};
+    if (std::size_t(path.size()) >= sizeof address.sun_path) {
+        warn(QStringLiteral("le chemin %1 est trop long pour une prise locale ; une deuxième "
+                            "fenêtre d’Orvanto pourra s’ouvrir.")
+                 .arg(socketPath()));
+        return false;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    // The lock is ours, so a socket already there was left by a crash.
+    ::unlink(path.constData());
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, maxClients) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_listenFd = fd;
+    m_socketInode = inodeOf(path);
+    m_notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::accept);
+    return true;
 }
 
 void SingleInstance::accept()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine())
-                return;
-            const QString link = QString::fromUtf8(socket->readLine().chopped(1));
-            emit activated(link);
-            socket->write("ok\n");
-            socket->disconnectFromServer();
-        });
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            // Out of descriptors the pending client stays readable: pause rather than spin.
+            if (errno == EMFILE || errno == ENFILE) {
+                m_notifier->setEnabled(false);
+                QTimer::singleShot(acceptPause, m_notifier,
+                                   [notifier = m_notifier] { notifier->setEnabled(true); });
+            }
+            return;
+        }
+        if (m_clients >= maxClients) {
+            ::close(fd);
+            continue;
+        }
+        auto* client = new QLocalSocket(this);
+        if (!client->setSocketDescriptor(fd)) {
+            ::close(fd);
+            delete client;
+            continue;
+        }
+        serve(client);
     }
+}
+
+// One bounded line within a short time, then the answer; anything else drops the client.
+void SingleInstance::serve(QLocalSocket* client)
+{
+    ++m_clients;
+    connect(client, &QObject::destroyed, this, [this] { --m_clients; });
+    const auto drop = [client] {
+        client->abort();
+        client->deleteLater();
+    };
+    client->setReadBufferSize(maxLineBytes);
+    QTimer::singleShot(clientTimeout, client, drop);
+    connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+    connect(client, &QLocalSocket::readyRead, this, [this, client, drop] {
+        if (!client->canReadLine()) {
+            if (client->bytesAvailable() >= maxLineBytes)
+                drop();
+            return;
+        }
+        const QByteArray line = client->readLine();
+        emit activated(QString::fromUtf8(line.chopped(1)));
+        client->write("ok\n");
+        client->disconnectFromServer();
+    });
 }
 
 } // namespace orvanto

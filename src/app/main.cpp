@@ -2,8 +2,15 @@
 
 int main(int argc, char** argv)
 {
+    using Launch = orvanto::OrvantoApp::Launch;
     orvanto::OrvantoApp application(argc, argv);
-    if (!application.start())
-        return 0; // the running instance took this launch over
+    switch (application.start()) {
+    case Launch::handedOver:
+        return 0;
+    case Launch::unanswered:
+        return 1;
+    case Launch::opened:
+        break;
+    }
     return application.run();
 }

@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     return report(window, false);
 #else
     orvanto::OrvantoApp application(argc, argv);
-    if (!application.start())
+    if (application.start() != orvanto::OrvantoApp::Launch::opened)
         return 1;
     return report(application.window(), argc > 1);
 #endif
