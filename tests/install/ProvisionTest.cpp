@@ -1,19 +1,20 @@
 // scripts/provision-engines against a release of the engine served on 127.0.0.1: the checksum
-// decides, an unreachable server is said clearly, and ORVANTO_YTDLP comes first.
+// decides, an unreachable, stalled or oversized server is said clearly, ORVANTO_YTDLP comes
+// first, only a self-contained engine is taken, and a working engine in place is kept.
 
 #include "ModelTestSupport.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace orvanto::test;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-const QByteArray release = "#!/bin/sh\necho 2026.08.19\n";
 
 bool writeExecutable(const QString& path, const QByteArray& content)
 {
@@ -22,58 +23,134 @@ bool writeExecutable(const QString& path, const QByteArray& content)
            file.setPermissions(file.permissions() | QFile::ExeOwner);
 }
 
+// A zip application, as the engine's release is one, whose __main__ is `main`.
+QByteArray zipApplication(const QString& main)
+{
+    QTemporaryDir source;
+    QTemporaryDir out;
+    QFile file(source.filePath(u"__main__.py"_s));
+    if (!file.open(QIODevice::WriteOnly) || file.write(main.toUtf8()) < 0)
+        return {};
+    file.close();
+    const QString target = out.filePath(u"app"_s);
+    QProcess zipapp;
+    zipapp.start(u"python3"_s, {u"-m"_s, u"zipapp"_s, source.path(), u"-o"_s, target, u"-p"_s,
+                                u"/usr/bin/env python3"_s});
+    if (!zipapp.waitForFinished() || zipapp.exitCode() != 0)
+        return {};
+    QFile app(target);
+    return app.open(QIODevice::ReadOnly) ? app.readAll() : QByteArray();
+}
+
+QByteArray printing(const char* version)
+{
+    return zipApplication(u"print('%1')\n"_s.arg(QLatin1String(version)));
+}
+
 } // namespace
 
 class ProvisionTest : public QObject
 {
     Q_OBJECT
 
+    QByteArray m_releaseEngine;
     QTemporaryDir m_release;
+    QTemporaryDir m_large;
     std::unique_ptr<MediaServer> m_server;
+    std::unique_ptr<MediaServer> m_largeServer;
+    QTcpServer m_silent; // takes connections and never answers
+
+    QString base(const QString& name) const
+    {
+        if (name.isEmpty())
+            return m_server->base();
+        if (name == u"large"_s)
+            return m_largeServer->base();
+        if (name == u"silent"_s)
+            return u"http://127.0.0.1:%1"_s.arg(m_silent.serverPort());
+        return name;
+    }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(writeExecutable(m_release.filePath(u"yt-dlp"_s), release));
+        m_releaseEngine = printing("2026.08.19");
+        QVERIFY(!m_releaseEngine.isEmpty());
+        QVERIFY(writeExecutable(m_release.filePath(u"yt-dlp"_s), m_releaseEngine));
         m_server = std::make_unique<MediaServer>(m_release.path());
         QVERIFY(!m_server->base().isEmpty());
+        // Past the cap, as a sparse file.
+        QFile large(m_large.filePath(u"yt-dlp"_s));
+        QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(65 << 20));
+        large.close();
+        QFile largeSums(m_large.filePath(u"SHA2-256SUMS"_s));
+        QVERIFY(largeSums.open(QIODevice::WriteOnly));
+        largeSums.write(QByteArray(64, '0') + "  yt-dlp\n");
+        largeSums.close();
+        m_largeServer = std::make_unique<MediaServer>(m_large.path());
+        QVERIFY(m_silent.listen(QHostAddress::LocalHost));
     }
-    void cleanupTestCase() { m_server.reset(); }
+    void cleanupTestCase()
+    {
+        m_server.reset();
+        m_largeServer.reset();
+    }
 
     void ytDlpComesFromACheckedSource_data()
     {
-        QTest::addColumn<QString>("base");         // "" = the test's server
+        QTest::addColumn<QString>("base");         // "" = the test's server; "large"; "silent"
         QTest::addColumn<QByteArray>("checksum");  // of yt-dlp in the list; "" = the right one
         QTest::addColumn<QByteArray>("ownEngine"); // ORVANTO_YTDLP's program, if any
+        QTest::addColumn<QByteArray>("inPlace");   // a yt-dlp already in the tree, if any
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("installed"); // "" = no yt-dlp in the tree
         QTest::addColumn<QString>("message");
-        const QByteArray own = "#!/bin/sh\necho 2025.12.01\n";
-        QTest::newRow("release, checksum matches")
-            << u""_s << QByteArray() << QByteArray() << 0 << release
-            << u"yt-dlp 2026.08.19 (http://127.0.0.1"_s;
+        const QByteArray release = m_releaseEngine;
+        const QByteArray none;
+        const QByteArray own = printing("2025.12.01");
+        const QString unreachable = u"http://127.0.0.1:1"_s;
+        QTest::newRow("release, checksum matches") << u""_s << none << none << none << 0 << release
+                                                   << u"yt-dlp 2026.08.19 (http://127.0.0.1"_s;
         QTest::newRow("release, wrong checksum")
-            << u""_s << QByteArray(64, 'a') << QByteArray() << 3 << QByteArray()
+            << u""_s << QByteArray(64, 'a') << none << none << 3 << none
             << u"does not match its published SHA-256 checksum; it was refused"_s;
         QTest::newRow("unreachable server")
-            << u"http://127.0.0.1:1"_s << QByteArray() << QByteArray() << 3 << QByteArray()
+            << unreachable << none << none << none << 3 << none
             << u"could not download yt-dlp from http://127.0.0.1:1"_s;
         QTest::newRow("ORVANTO_YTDLP first")
-            << u""_s << QByteArray() << own << 0 << own << u"yt-dlp 2025.12.01 (ORVANTO_YTDLP)"_s;
+            << u""_s << none << own << none << 0 << own << u"yt-dlp 2025.12.01 (ORVANTO_YTDLP)"_s;
         QTest::newRow("ORVANTO_YTDLP too old, then the release")
-            << u""_s << QByteArray() << QByteArray("#!/bin/sh\necho 2024.01.01\n") << 0 << release
+            << u""_s << none << printing("2024.01.01") << none << 0 << release
             << u"older than 2025.11.12"_s;
+        QTest::newRow("a pip launcher is refused, then the release")
+            << u""_s << none << QByteArray("#!/usr/bin/python3\nimport sys\nprint('2025.12.01')\n")
+            << none << 0 << release << u"from ORVANTO_YTDLP is not self-contained"_s;
+        QTest::newRow("a --version that hangs is given up, then the release")
+            << u""_s << none << zipApplication(u"import time\ntime.sleep(600)\n"_s) << none << 0
+            << release << u"does not answer --version within 15 s"_s;
+        QTest::newRow("offline, the engine in place stays")
+            << unreachable << none << none << own << 0 << own
+            << u"yt-dlp 2025.12.01 already in place stays"_s;
+        QTest::newRow("offline, a broken engine in place goes")
+            << unreachable << none << none << QByteArray("not an engine") << 3 << none
+            << u"could not download yt-dlp"_s;
+        QTest::newRow("oversized release") << u"large"_s << none << none << none << 3 << none
+                                           << u"is larger than 64 MiB; it was refused"_s;
+        QTest::newRow("stalled server")
+            << u"silent"_s << none << none << own << 0 << own << u"could not download yt-dlp"_s;
     }
     void ytDlpComesFromACheckedSource()
     {
         QFETCH(QString, base);
         QFETCH(QByteArray, checksum);
         QFETCH(QByteArray, ownEngine);
+        QFETCH(QByteArray, inPlace);
         QFETCH(int, status);
         QFETCH(QByteArray, installed);
         QFETCH(QString, message);
         if (checksum.isEmpty())
-            checksum = QCryptographicHash::hash(release, QCryptographicHash::Sha256).toHex();
+            checksum =
+                QCryptographicHash::hash(m_releaseEngine, QCryptographicHash::Sha256).toHex();
         QFile sums(m_release.filePath(u"SHA2-256SUMS"_s));
         QVERIFY(sums.open(QIODevice::WriteOnly));
         sums.write(QByteArray(64, '0') + "  yt-dlp.exe\n" + checksum + "  yt-dlp\n");
@@ -81,9 +158,14 @@ private slots:
 
         QTemporaryDir tree;
         QTemporaryDir own;
+        const QString engines = tree.filePath(u"libexec/orvanto/engines/"_s);
+        if (!inPlace.isEmpty()) {
+            QVERIFY(QDir().mkpath(engines));
+            QVERIFY(writeExecutable(engines + u"yt-dlp"_s, inPlace));
+        }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"PATH"_s, u"/usr/bin:/bin"_s); // no yt-dlp of the machine's
-        environment.insert(u"ORVANTO_YTDLP_RELEASES"_s, base.isEmpty() ? m_server->base() : base);
+        environment.insert(u"ORVANTO_YTDLP_RELEASES"_s, this->base(base));
         environment.remove(u"ORVANTO_YTDLP"_s);
         if (!ownEngine.isEmpty()) {
             QVERIFY(writeExecutable(own.filePath(u"yt-dlp"_s), ownEngine));
@@ -93,13 +175,13 @@ private slots:
         script.setProcessEnvironment(environment);
         script.start(QStringLiteral(ORVANTO_SOURCE_DIR "/scripts/provision-engines"),
                      {tree.path()});
-        QVERIFY(script.waitForFinished(300'000));
+        // A stalled transfer is given up after 30 s; 300 s would be the whole-transfer limit.
+        QVERIFY(script.waitForFinished(200'000));
         const QString output =
             QString::fromUtf8(script.readAllStandardOutput() + script.readAllStandardError());
         QVERIFY2(output.contains(message), qPrintable(output));
         QCOMPARE(script.exitCode(), status);
 
-        const QString engines = tree.filePath(u"libexec/orvanto/engines/"_s);
         QFile engine(engines + u"yt-dlp"_s);
         if (installed.isEmpty()) {
             QVERIFY(!engine.exists());
