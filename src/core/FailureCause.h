@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace orvanto {
+
+// Why a download failed, as far as the engine's output tells it.
+enum class FailureCause
+{
+    botCheck,
+    reserved,
+    geoBlocked,
+    removed,
+    rateLimited,
+    refused,
+    notFound,
+    diskFull,
+    fileTooLarge,
+    nameTooLong,
+    noWriteAccess,
+    javaScriptRuntimeMissing,
+    ffmpegMissing,
+    unsupported,
+    offline,
+    tooSlow,
+    engineTooOld,
+    // Found by Orvanto itself, not in the engine's words.
+    folderGone
+};
+
+// What Orvanto can do about a cause, beside saying it.
+enum class FailureAction
+{
+    none,
+    chooseFolder,
+    updateEngine
+};
+
+struct FailureHint
+{
+    std::string_view hint;   // what happened, in French
+    std::string_view advice; // what to do; may be empty
+    FailureAction action;
+};
+
+FailureHint failureHint(FailureCause cause);
+
+// The cause an ERROR line of the engine names, or a WARNING line for the two missing
+// components; nothing for any other line. Case and the apostrophe's form do not matter.
+std::optional<FailureCause> classifyEngineLine(std::string_view line);
+
+} // namespace orvanto
