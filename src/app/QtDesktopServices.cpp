@@ -59,4 +59,9 @@ QString QtDesktopServices::clipboardText() const
     return QGuiApplication::clipboard()->text();
 }
 
+void QtDesktopServices::setClipboardText(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+}
+
 } // namespace orvanto

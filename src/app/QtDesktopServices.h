@@ -20,6 +20,7 @@ public:
     void revealFiles(const QList<QUrl>& files) override;
     void openUrl(const QUrl& url) override;
     QString clipboardText() const override;
+    void setClipboardText(const QString& text) override;
 
 private:
     QPointer<QWidget> m_window;

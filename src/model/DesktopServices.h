@@ -32,6 +32,7 @@ public:
     // Opens a folder or a web address.
     virtual void openUrl(const QUrl& url) = 0;
     virtual QString clipboardText() const = 0;
+    virtual void setClipboardText(const QString& text) = 0;
 };
 
 } // namespace orvanto

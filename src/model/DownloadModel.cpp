@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include <unistd.h>
@@ -74,6 +75,18 @@ std::vector<std::string> inheritedEnvironment()
 Url coreUrl(const QString& localPath)
 {
     return Url::fileUrl(QFile::encodeName(localPath).toStdString());
+}
+
+// Less than this free after a run: whatever the engine said, its file was cut short (ffmpeg
+// can end with status 0 on a full disk).
+constexpr qint64 noRoomLeft = 1 << 20;
+
+DownloadModel::Hint hintFor(std::optional<FailureCause> cause)
+{
+    if (!cause)
+        return {};
+    const FailureHint hint = failureHint(*cause);
+    return {QString::fromUtf8(hint.hint), QString::fromUtf8(hint.advice), hint.action};
 }
 
 bool passesAsArguments(const std::vector<std::string>& arguments)
@@ -140,6 +153,7 @@ void DownloadModel::failStart(const QString& reason)
     changes.set(m_status, QStringLiteral("Le téléchargement n’a pas démarré."),
                 &DownloadModel::statusChanged);
     changes.set(m_detail, reason, &DownloadModel::detailChanged);
+    changes.set(m_hint, Hint(), &DownloadModel::hintChanged);
 }
 
 void DownloadModel::start()
@@ -181,6 +195,9 @@ void DownloadModel::launch(const std::vector<std::string>& arguments)
         changes.set(m_title, QString(), &DownloadModel::titleChanged);
         changes.set(m_hasError, false, &DownloadModel::hasErrorChanged);
         changes.set(m_isCancelling, false, &DownloadModel::isCancellingChanged);
+        changes.set(m_hint, Hint(), &DownloadModel::hintChanged);
+        m_errorCause.reset();
+        m_componentCause.reset();
         changes.set(m_status, QStringLiteral("Ouverture du lien…"), &DownloadModel::statusChanged);
         changes.set(m_detail,
                     QStringLiteral("Le fichier est préparé. Cela peut prendre quelques instants."),
@@ -223,6 +240,7 @@ void DownloadModel::finished(int code, const QUuid& token)
     m_process.reset();
     ChangeBatch changes(*this);
     changes.set(m_isRunning, false, &DownloadModel::isRunningChanged);
+    const std::optional<FailureCause> lost = lostOutput(code);
     if (m_isCancelling) {
         changes.set(m_status, QStringLiteral("Téléchargement annulé."),
                     &DownloadModel::statusChanged);
@@ -231,7 +249,8 @@ void DownloadModel::finished(int code, const QUuid& token)
                                    "restent dans le dossier pour une éventuelle reprise."),
                     &DownloadModel::detailChanged);
         changes.set(m_fraction, std::nullopt, &DownloadModel::fractionChanged);
-    } else if (code != 0) {
+        changes.set(m_hint, Hint(), &DownloadModel::hintChanged);
+    } else if (code != 0 || lost) {
         changes.set(m_status, QStringLiteral("Ce lien n’a pas pu être téléchargé."),
                     &DownloadModel::statusChanged);
         changes.set(m_detail,
@@ -241,14 +260,34 @@ void DownloadModel::finished(int code, const QUuid& token)
                     &DownloadModel::detailChanged);
         changes.set(m_fraction, std::nullopt, &DownloadModel::fractionChanged);
         changes.set(m_hasError, true, &DownloadModel::hasErrorChanged);
+        changes.set(m_hint,
+                    hintFor(lost           ? lost
+                            : m_errorCause ? m_errorCause
+                                           : m_componentCause),
+                    &DownloadModel::hintChanged);
     } else {
         changes.set(m_status, QStringLiteral("C’est téléchargé !"), &DownloadModel::statusChanged);
         changes.set(m_detail, QStringLiteral("Ton fichier se trouve dans le dossier choisi."),
                     &DownloadModel::detailChanged);
         changes.set(m_fraction, std::optional<double>(1.0), &DownloadModel::fractionChanged);
         changes.set(m_hasError, false, &DownloadModel::hasErrorChanged);
+        changes.set(m_hint, Hint(), &DownloadModel::hintChanged);
     }
     changes.set(m_isCancelling, false, &DownloadModel::isCancellingChanged);
+}
+
+// What the exit status may hide: a folder removed during the run, or a disk that filled up
+// (after a failure the engine's own words come first).
+std::optional<FailureCause> DownloadModel::lostOutput(int code) const
+{
+    const QString folder = m_folder.toLocalFile();
+    if (!QFileInfo(folder).isDir())
+        return FailureCause::folderGone;
+    const QStorageInfo storage(folder);
+    const bool full = storage.isValid() && storage.bytesAvailable() < noRoomLeft;
+    if (!full || (code != 0 && (m_errorCause || m_componentCause)))
+        return std::nullopt;
+    return FailureCause::diskFull;
 }
 
 void DownloadModel::chooseFolder()
@@ -280,6 +319,11 @@ void DownloadModel::openFolder()
         m_services.revealFiles(m_files);
     else
         m_services.openUrl(m_folder);
+}
+
+void DownloadModel::copyLog()
+{
+    m_services.setClipboardText(m_log.join(QLatin1Char('\n')));
 }
 
 void DownloadModel::pasteLink()

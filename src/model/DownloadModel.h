@@ -3,6 +3,7 @@
 #include "DownloadRequest.h"
 #include "EngineBundle.h"
 #include "EngineEvent.h"
+#include "FailureCause.h"
 
 #include <QList>
 #include <QObject>
@@ -30,6 +31,17 @@ class DownloadModel : public QObject
     Q_OBJECT
 
 public:
+    // Why the last run failed and what to do, when its output or Orvanto could tell.
+    struct Hint
+    {
+        QString text;
+        QString advice; // may be empty
+        FailureAction action = FailureAction::none;
+
+        bool isEmpty() const { return text.isEmpty(); }
+        friend bool operator==(const Hint&, const Hint&) = default;
+    };
+
     DownloadModel(EngineBundle bundle, DesktopServices& services, QObject* parent = nullptr);
     ~DownloadModel() override;
 
@@ -46,6 +58,7 @@ public:
     const QStringList& log() const { return m_log; }
     bool hasError() const { return m_hasError; }
     const QList<QUrl>& files() const { return m_files; }
+    const Hint& hint() const { return m_hint; }
 
     bool canStart() const;
     QString progressLabel() const;
@@ -63,6 +76,8 @@ public:
     void chooseFolder();
     void openFolder();
     void pasteLink();
+    // The whole log on the clipboard, one line after the other.
+    void copyLog();
 
     // From the output reader, on the main thread.
     void receive(const QString& line, const QUuid& token);
@@ -85,6 +100,7 @@ signals:
     void logChanged();
     void hasErrorChanged();
     void filesChanged();
+    void hintChanged();
     void canStartChanged();
 
 private:
@@ -96,6 +112,8 @@ private:
     void appendLog(const QString& line, ChangeBatch& changes);
     void escalateCancel(const std::shared_ptr<EngineProcess>& process);
     void giveUpQuit();
+    void noteCause(const QString& line);
+    std::optional<FailureCause> lostOutput(int code) const;
 
     EngineBundle m_bundle;
     DesktopServices& m_services;
@@ -113,6 +131,10 @@ private:
     QStringList m_log;
     bool m_hasError = false;
     QList<QUrl> m_files;
+    Hint m_hint;
+    // From the current run's output: its last ERROR line's cause, and a missing component.
+    std::optional<FailureCause> m_errorCause;
+    std::optional<FailureCause> m_componentCause;
 
     std::shared_ptr<EngineProcess> m_process;
     QPointer<OutputReader> m_reader;

@@ -66,9 +66,20 @@ void DownloadModel::receive(const QString& line, const QUuid& token)
     } else if (auto* progress = std::get_if<EngineEvent::Progress>(&event.value)) {
         applyProgress(*progress, changes);
     } else {
+        // Seen whole, before the log's bounds can cut or drop it.
+        noteCause(line);
         // A plain line is the received text itself: no need to convert it back.
         appendLog(line, changes);
     }
+}
+
+void DownloadModel::noteCause(const QString& line)
+{
+    const std::optional<FailureCause> cause = classifyEngineLine(line.toStdString());
+    if (line.startsWith(QLatin1String("ERROR:")))
+        m_errorCause = cause;
+    else if (cause)
+        m_componentCause = cause;
 }
 
 void DownloadModel::applyProgress(const EngineEvent::Progress& progress, ChangeBatch& changes)

@@ -280,6 +280,71 @@ private slots:
         QVERIFY(!model->isRunning() && !model->isCancelling());
     }
 
+    // The cause of the run's last ERROR line (or a missing component's warning) explains a
+    // failure; the Part's texts stay as they are.
+    void failuresCarryTheirHint_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("hint");
+        const QString notFound =
+            u"ERROR: [generic] x: Unable to download webpage: HTTP Error 404"_s;
+        const QString js = u"WARNING: [youtube] No supported JavaScript runtime could be found."_s;
+        const QString format = u"ERROR: [youtube] x: Requested format is not available."_s;
+        QTest::newRow("404") << QStringList{notFound} << 1
+                             << u"La page ou le fichier est introuvable."_s;
+        QTest::newRow("component warning, then an unknown error")
+            << QStringList{js, format} << 1 << u"Le composant deno manque ou est trop ancien."_s;
+        QTest::newRow("a known error after the warning wins")
+            << QStringList{js, notFound} << 1 << u"La page ou le fichier est introuvable."_s;
+        QTest::newRow("the last error counts") << QStringList{notFound, format} << 1 << u""_s;
+        QTest::newRow("past the log's bound")
+            << (QStringList{notFound} + QStringList(120, u"[download] more"_s)) << 1
+            << u"La page ou le fichier est introuvable."_s;
+        QTest::newRow("unknown") << QStringList{format} << 1 << u""_s;
+        QTest::newRow("success leaves none") << QStringList{notFound} << 0 << u""_s;
+    }
+    void failuresCarryTheirHint()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(int, code);
+        QFETCH(QString, hint);
+        const auto model = makeModel();
+        QSignalSpy changed(model.get(), &DownloadModel::hintChanged);
+        for (const QString& line : lines)
+            model->receive(line, model->generation());
+        QVERIFY(model->hint().isEmpty());
+        model->finished(code, model->generation());
+        QCOMPARE(model->hint().text, hint);
+        QCOMPARE(changed.size(), hint.isEmpty() ? 0 : 1);
+        QCOMPARE(model->hasError(), code != 0);
+        if (code != 0)
+            QCOMPARE(model->status(), u"Ce lien n’a pas pu être téléchargé."_s);
+    }
+
+    // A folder removed during the run fails the run, even after exit status 0.
+    void folderGoneIsAFailure()
+    {
+        QTemporaryDir folder;
+        writeSetting(u"folder"_s, folder.path());
+        const auto model = makeModel();
+        QVERIFY(folder.remove());
+        model->finished(0, model->generation());
+        QCOMPARE(model->status(), u"Ce lien n’a pas pu être téléchargé."_s);
+        QVERIFY(model->hasError());
+        QCOMPARE(model->hint().text, u"Le dossier a disparu pendant le téléchargement."_s);
+        QCOMPARE(model->hint().action, FailureAction::chooseFolder);
+    }
+
+    void copyLogGivesTheLinesAsTheyAre()
+    {
+        const auto model = makeModel();
+        model->receive(u"première"_s, model->generation());
+        model->receive(u"seconde"_s, model->generation());
+        model->copyLog();
+        QCOMPARE(m_services.clipboard, u"première\nseconde"_s);
+    }
+
     void chooseFolderAppliesAConfirmedChoiceLater()
     {
         const auto model = makeModel();

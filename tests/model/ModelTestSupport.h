@@ -43,6 +43,7 @@ public:
     void revealFiles(const QList<QUrl>& files) override { revealed.append(files); }
     void openUrl(const QUrl& url) override { opened.append(url); }
     QString clipboardText() const override { return clipboard; }
+    void setClipboardText(const QString& text) override { clipboard = text; }
 
     QList<FolderRequest> folderRequests;
     FolderChosen pendingChoice;
