@@ -1,11 +1,14 @@
 #include "DetailsPanel.h"
 
 #include "DownloadModel.h"
+#include "LinkButton.h"
 #include "Palette.h"
 #include "Typography.h"
 
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QToolButton>
@@ -47,9 +50,17 @@ DetailsPanel::DetailsPanel(DownloadModel& model, QWidget* parent) : QWidget(pare
     setTextColour(m_header, Palette::muted);
     m_header->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; }")
                                 .arg(Palette::muted.name()));
-    column->addWidget(m_header, 0, Qt::AlignLeft);
+    auto* headerRow = new QHBoxLayout;
+    headerRow->addWidget(m_header, 0, Qt::AlignLeft);
+    headerRow->addStretch(1);
+    // Logs go into bug reports; selecting 80 lines by hand is no fun.
+    auto* copyButton = makeLinkButton(tr("Copier le journal"), 11, this);
+    copyButton->setObjectName(QStringLiteral("copyLogButton"));
+    headerRow->addWidget(copyButton);
+    column->addLayout(headerRow);
 
     connect(m_header, &QToolButton::toggled, this, &DetailsPanel::setOpen);
+    connect(copyButton, &QPushButton::clicked, &model, &DownloadModel::copyLog);
     connect(&model, &DownloadModel::logChanged, this, &DetailsPanel::showLog);
     showLog();
 }

@@ -4,6 +4,7 @@
 #include "DownloadModel.h"
 #include "ElidedLabel.h"
 #include "Icons.h"
+#include "LinkButton.h"
 #include "Palette.h"
 #include "Typography.h"
 
@@ -66,16 +67,11 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     m_detailLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_detailLabel);
 
-    m_openFolderButton = new QPushButton(tr("Ouvrir le dossier"), this);
+    column->addWidget(makeHint());
+
+    m_openFolderButton = makeLinkButton(tr("Ouvrir le dossier"), 12, this);
     m_openFolderButton->setObjectName(QStringLiteral("openFolderButton"));
-    m_openFolderButton->setFlat(true);
-    m_openFolderButton->setCursor(Qt::PointingHandCursor);
-    m_openFolderButton->setFont(typeface(12));
     m_openFolderButton->setIcon(Icons::symbolIcon(QStringLiteral("folder"), Palette::cyan, 14));
-    m_openFolderButton->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; }"
-                       "QPushButton:hover { text-decoration: underline; }")
-            .arg(Palette::cyan.name()));
     column->addWidget(m_openFolderButton, 0, Qt::AlignLeft);
 
     m_detailsPanel = new DetailsPanel(model, this);
@@ -90,10 +86,49 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     connect(&model, &DownloadModel::titleChanged, this, &StatusBlock::showTitle);
     connect(&model, &DownloadModel::detailChanged, this,
             [this] { m_detailLabel->setText(m_model.detail()); });
+    connect(&model, &DownloadModel::hintChanged, this, &StatusBlock::showHint);
+    connect(m_hintAction, &QPushButton::clicked, &model, &DownloadModel::chooseFolder);
     showStatus();
+    showHint();
     showTitle();
     showProgress();
     m_detailLabel->setText(model.detail());
+}
+
+// Why a download failed and what to do: the hint in white, the advice muted, and the action
+// that Orvanto can take for it.
+QWidget* StatusBlock::makeHint()
+{
+    m_hintBox = new QWidget(this);
+    m_hintBox->setObjectName(QStringLiteral("hintBox"));
+    auto* column = new QVBoxLayout(m_hintBox);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    m_hintLabel = makeLabel({}, typeface(12), Qt::white, m_hintBox);
+    m_hintLabel->setObjectName(QStringLiteral("hintLabel"));
+    m_hintLabel->setWordWrap(true);
+    column->addWidget(m_hintLabel);
+    auto* adviceRow = new QHBoxLayout;
+    adviceRow->setSpacing(10);
+    m_adviceLabel = makeLabel({}, typeface(12), Palette::muted, m_hintBox);
+    m_adviceLabel->setObjectName(QStringLiteral("adviceLabel"));
+    m_adviceLabel->setWordWrap(true);
+    adviceRow->addWidget(m_adviceLabel, 1);
+    m_hintAction = makeLinkButton(tr("Choisir un autre dossier"), 12, m_hintBox);
+    m_hintAction->setObjectName(QStringLiteral("hintAction"));
+    adviceRow->addWidget(m_hintAction, 0, Qt::AlignTop);
+    column->addLayout(adviceRow);
+    return m_hintBox;
+}
+
+void StatusBlock::showHint()
+{
+    const DownloadModel::Hint& hint = m_model.hint();
+    m_hintBox->setVisible(!hint.isEmpty());
+    m_hintLabel->setText(hint.text);
+    m_adviceLabel->setText(hint.advice);
+    m_adviceLabel->setVisible(!hint.advice.isEmpty());
+    m_hintAction->setVisible(hint.action == FailureAction::chooseFolder);
 }
 
 void StatusBlock::showStatus()

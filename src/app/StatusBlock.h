@@ -25,6 +25,8 @@ private:
     void showStatus();
     void showTitle();
     void showProgress();
+    QWidget* makeHint();
+    void showHint();
 
     DownloadModel& m_model;
     QLabel* m_statusLabel;
@@ -32,6 +34,10 @@ private:
     ElidedLabel* m_titleLabel;
     QProgressBar* m_progressBar;
     QLabel* m_detailLabel;
+    QWidget* m_hintBox;
+    QLabel* m_hintLabel;
+    QLabel* m_adviceLabel;
+    QPushButton* m_hintAction;
     QPushButton* m_openFolderButton;
     DetailsPanel* m_detailsPanel;
 };

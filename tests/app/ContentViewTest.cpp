@@ -307,6 +307,41 @@ private slots:
         saveSnapshot(w.window, u"wide-1400"_s);
     }
 
+    // A failure whose cause is known says why and what to do under the Part's own texts.
+    void failureShowsItsHint()
+    {
+        Window w;
+        w.run.startLink(u"/fail"_s);
+        QVERIFY(w.run.waitUntilIdle());
+        QCOMPARE(w.get<QLabel>("statusLabel")->text(), u"Ce lien n’a pas pu être téléchargé."_s);
+        QVERIFY(w.shown("hintBox"));
+        QCOMPARE(w.get<QLabel>("hintLabel")->text(), u"La page ou le fichier est introuvable."_s);
+        QCOMPARE(w.get<QLabel>("adviceLabel")->text(), u"Vérifie le lien."_s);
+        QVERIFY(!w.shown("hintAction"));
+
+        w.run.startLink(u"/disk-full"_s);
+        QVERIFY(!w.shown("hintBox")); // a start clears it
+        QVERIFY(w.run.waitUntilIdle());
+        QCOMPARE(w.get<QLabel>("hintLabel")->text(), u"Le disque est plein."_s);
+        auto* action = w.get<QPushButton>("hintAction");
+        QVERIFY(action->isVisible());
+        QCOMPARE(action->text(), u"Choisir un autre dossier"_s);
+        w.get<DetailsPanel>("detailsPanel")->setOpen(true);
+        QTest::qWait(50);
+        saveSnapshot(w.window, u"failure-with-hint"_s);
+        QTest::mouseClick(action, Qt::LeftButton);
+        QCOMPARE(w.run.services.folderRequests.size(), 1);
+        QCOMPARE(w.run.services.folderRequests.first().directory, w.run.model->folder());
+
+        QTest::mouseClick(w.get<QPushButton>("copyLogButton"), Qt::LeftButton);
+        QCOMPARE(w.run.services.clipboard, w.run.model->log().join(u'\n'));
+        QVERIFY(w.run.services.clipboard.endsWith(u"No space left on device"_s));
+
+        w.run.startLink(u"/success"_s);
+        QVERIFY(w.run.waitUntilIdle());
+        QVERIFY(!w.shown("hintBox"));
+    }
+
     void idleSnapshot()
     {
         Window w;
