@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -173,6 +174,7 @@ class RealEngineTest : public QObject
         for (qsizetype i = 0; i < big.size(); ++i)
             big[i] = char((i * 2654435761u) >> 13);
         QVERIFY(writeFile(dir + u"big.mp4"_s, big));
+        QVERIFY(writeFile(dir + u"mid.mp4"_s, big.left(1024 * 1024)));
     }
 
 private slots:
@@ -243,22 +245,81 @@ private slots:
         }
     }
 
+    // Each failure ends with the Part's texts and the hint of its cause.
     void failures_data()
     {
-        QTest::addColumn<QString>("path");
-        QTest::newRow("404") << u"/missing.mp4"_s;
-        QTest::newRow("page without media") << u"/empty.html"_s;
+        QTest::addColumn<QString>("link"); // a path on the test's server, or a whole link
+        QTest::addColumn<QString>("hint");
+        const QString offline = u"Le site est injoignable."_s;
+        QTest::newRow("404") << u"/missing.mp4"_s << u"La page ou le fichier est introuvable."_s;
+        QTest::newRow("403") << u"/status/403/clip.mp4"_s
+                             << u"Le site a refusé de livrer le fichier."_s;
+        QTest::newRow("429") << u"/status/429/clip.mp4"_s
+                             << u"Le site limite les téléchargements pour l’instant."_s;
+        QTest::newRow("page without media")
+            << u"/empty.html"_s
+            << u"Ce site n’est pas pris en charge, ou la page ne contient pas de vidéo."_s;
+        QTest::newRow("connection refused") << u"http://127.0.0.1:1/clip.mp4"_s << offline;
+        QTest::newRow("unresolvable host") << u"http://orvanto-test.invalid/clip.mp4"_s << offline;
     }
     void failures()
     {
-        QFETCH(QString, path);
+        QFETCH(QString, link);
+        QFETCH(QString, hint);
         const auto engineRun = realRun();
-        startDownload(*engineRun, path, DownloadFormat::videoBest);
-        QVERIFY(engineRun->waitUntilIdle(60'000));
+        engineRun->model->setUrlText(link.startsWith(u'/') ? m_base + link : link);
+        engineRun->model->start();
+        QVERIFY(engineRun->waitUntilIdle(90'000));
+        const QString log = engineRun->model->log().join(u'\n');
         QCOMPARE(engineRun->model->status(), failed);
         QVERIFY(engineRun->model->hasError());
-        QVERIFY2(engineRun->logHas(u"ERROR: "_s), qPrintable(engineRun->model->log().join(u'\n')));
+        QVERIFY2(engineRun->logHas(u"ERROR: "_s), qPrintable(log));
         QVERIFY(engineRun->model->files().isEmpty());
+        QVERIFY2(engineRun->model->hint().text == hint, qPrintable(log));
+    }
+
+    // The engine writes on into a folder removed under it, then fails without saying why.
+    void folderRemovedDuringTheRun()
+    {
+        const auto engineRun = realRun();
+        const QString folder = engineRun->downloads.filePath(u"gone"_s);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(engineRun->chooseFolder(folder));
+        startDownload(*engineRun, u"/slow/mid.mp4"_s, DownloadFormat::videoBest);
+        QVERIFY(waitUntil([&] { return engineRun->model->fraction().has_value(); }, 60'000));
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(engineRun->waitUntilIdle(60'000));
+        QCOMPARE(engineRun->model->status(), failed);
+        QCOMPARE(engineRun->model->hint().text,
+                 u"Le dossier a disparu pendant le téléchargement."_s);
+    }
+
+    // A folder on a small file system: the engine's full disk, and a run that ends with status
+    // 0 on a disk left full (as ffmpeg does during an MP3 extraction), are both failures.
+    void fullDisk()
+    {
+        QTemporaryDir mountPoint;
+        const QString folder = mountPoint.path();
+        QProcess mount;
+        mount.start(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=2m"_s, u"tmpfs"_s, folder});
+        if (!mount.waitForFinished() || mount.exitCode() != 0)
+            QSKIP(qPrintable(u"mounting a small tmpfs is not allowed here: "_s +
+                             QString::fromLocal8Bit(mount.readAllStandardError())));
+        const auto unmount = qScopeGuard([&] {
+            QProcess::execute(u"umount"_s, {u"-l"_s, folder});
+        });
+        const auto engineRun = realRun();
+        QVERIFY(engineRun->chooseFolder(folder));
+        startDownload(*engineRun, u"/big.mp4"_s, DownloadFormat::videoBest);
+        QVERIFY(engineRun->waitUntilIdle(60'000));
+        const QString log = engineRun->model->log().join(u'\n');
+        QCOMPARE(engineRun->model->status(), failed);
+        QVERIFY2(engineRun->model->hint().text == u"Le disque est plein."_s, qPrintable(log));
+        QCOMPARE(engineRun->model->hint().action, FailureAction::chooseFolder);
+
+        engineRun->model->finished(0, engineRun->model->generation());
+        QCOMPARE(engineRun->model->status(), failed);
+        QCOMPARE(engineRun->model->hint().text, u"Le disque est plein."_s);
     }
 
     // Without the playlist choice a page of three videos gives one file; with it, three.
