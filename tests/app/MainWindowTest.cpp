@@ -118,6 +118,21 @@ private slots:
         // The fake engine refuses "--version": an engine that cannot tell is as good as absent.
         QVERIFY(
             QTest::qWaitFor([&] { return version("yt-dlpVersion") == u"introuvable"_s; }, 10'000));
+
+        // yt-dlp's version is a date: its age stands beside it.
+        const QString ytDlp = dir.filePath(u"yt-dlp"_s);
+        QFile engine(ytDlp);
+        QVERIFY(engine.open(QIODevice::WriteOnly));
+        engine.write("#!/bin/sh\necho 2020.01.02\n");
+        engine.close();
+        engine.setPermissions(engine.permissions() | QFile::ExeOwner);
+        bundle.linkEngine(u"yt-dlp"_s, ytDlp);
+        AboutDialog dated(bundle.bundle());
+        const auto label = child<QLabel>(dated, "yt-dlpVersion");
+        QVERIFY(QTest::qWaitFor([&] { return label->text() != u"recherche…"_s; }, 10'000));
+        QVERIFY2(label->text().startsWith(u"2020.01.02, il y a "_s) &&
+                     label->text().endsWith(u" ans"_s),
+                 qPrintable(label->text()));
     }
 };
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvanto {
+
+// The release date in a yt-dlp version ("2026.08.19", a nightly's "2026.08.19.123456").
+std::optional<std::chrono::sys_days> engineReleaseDate(std::string_view version);
+
+// How long ago `released` was, in French: "aujourd’hui", "il y a 12 jours", "il y a 4 mois",
+// "il y a 2 ans".
+std::string ageText(std::chrono::sys_days released, std::chrono::sys_days today);
+
+} // namespace orvanto
