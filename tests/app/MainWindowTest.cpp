@@ -100,13 +100,16 @@ private slots:
     {
         TestBundle bundle;
         QTemporaryDir dir;
-        const QString ffmpeg = dir.filePath(u"ffmpeg"_s);
-        QFile script(ffmpeg);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho \"ffmpeg version 5.1.8 Copyright\"\necho more\n");
-        script.close();
-        script.setPermissions(script.permissions() | QFile::ExeOwner);
-        bundle.linkEngine(u"ffmpeg"_s, ffmpeg);
+        // A stand-in engine that prints `output`.
+        const auto useScript = [&](const QString& name, const QByteArray& output) {
+            QFile script(dir.filePath(name));
+            if (script.open(QIODevice::WriteOnly))
+                script.write("#!/bin/sh\nprintf '" + output + "'\n");
+            script.close();
+            script.setPermissions(script.permissions() | QFile::ExeOwner);
+            bundle.linkEngine(name, script.fileName());
+        };
+        useScript(u"ffmpeg"_s, "ffmpeg version 5.1.8 Copyright\\nmore\\n");
         QFile::remove(bundle.bundle().engine(u"deno"_s));
 
         AboutDialog about(bundle.bundle());
@@ -120,13 +123,7 @@ private slots:
             QTest::qWaitFor([&] { return version("yt-dlpVersion") == u"introuvable"_s; }, 10'000));
 
         // yt-dlp's version is a date: its age stands beside it.
-        const QString ytDlp = dir.filePath(u"yt-dlp"_s);
-        QFile engine(ytDlp);
-        QVERIFY(engine.open(QIODevice::WriteOnly));
-        engine.write("#!/bin/sh\necho 2020.01.02\n");
-        engine.close();
-        engine.setPermissions(engine.permissions() | QFile::ExeOwner);
-        bundle.linkEngine(u"yt-dlp"_s, ytDlp);
+        useScript(u"yt-dlp"_s, "2020.01.02\\n");
         AboutDialog dated(bundle.bundle());
         const auto label = child<QLabel>(dated, "yt-dlpVersion");
         QVERIFY(QTest::qWaitFor([&] { return label->text() != u"recherche…"_s; }, 10'000));
