@@ -52,7 +52,10 @@ void MainWindow::buildMenu(DesktopServices& services, const EngineBundle& bundle
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // The quit controller ends the application when it may; the window stays until then.
+    // The quit function closes every window: once the quit is granted, the close goes through.
+    if (m_quit.isGranted())
+        return event->accept();
+    // Otherwise the quit controller ends the application when it may; the window stays.
     event->ignore();
     m_quit.requestQuit();
 }

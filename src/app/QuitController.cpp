@@ -2,6 +2,7 @@
 
 #include "DownloadModel.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSessionManager>
@@ -17,12 +18,22 @@ void QuitController::setModel(DownloadModel* model)
     m_model = model;
 }
 
+namespace {
+
+const QString questionName = QStringLiteral("quitQuestion");
+
+} // namespace
+
 bool QuitController::requestQuit()
 {
-    if (m_pending)
+    if (m_granted) {
+        m_quit();
+        return true;
+    }
+    if (m_pending || m_asking)
         return false;
     if (!m_model || !m_model->isRunning()) {
-        m_quit();
+        grant();
         return true;
     }
     m_asking = true;
@@ -38,13 +49,27 @@ bool QuitController::requestQuit()
 void QuitController::requestForcedQuit()
 {
     m_forced = true;
-    // An answer under way now ends the process whatever it says; a question being shown is
-    // followed by the shutdown whatever the user picks.
-    if (m_pending || m_asking)
+    if (m_granted || m_pending)
         return;
+    // The question goes; its answer is then overridden and the shutdown follows at once.
+    if (m_asking)
+        return withdrawQuestion();
     if (!m_model || !m_model->isRunning())
-        return m_quit();
+        return grant();
     shutDown(true);
+}
+
+void QuitController::grant()
+{
+    m_granted = true;
+    m_quit();
+}
+
+void QuitController::withdrawQuestion()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box && box->objectName() == questionName)
+        box->close();
 }
 
 void QuitController::shutDown(bool force)
@@ -54,19 +79,22 @@ void QuitController::shutDown(bool force)
     m_model->cancelForQuit([this](bool stopped) {
         m_pending = false;
         if (stopped || m_forced)
-            m_quit();
+            grant();
     });
 }
 
 void QuitController::commitData(QSessionManager& manager)
 {
-    if (!m_model || !m_model->isRunning())
-        return;
-    if (!manager.allowsInteraction())
+    if (!m_model || !m_model->isRunning() || m_granted || m_pending)
+        return; // nothing to ask: no download, or the quit is already on its way
+    // Without leave to ask, or with the question already shown: the session ends regardless.
+    if (m_asking || !manager.allowsInteraction())
         return requestForcedQuit();
+    m_asking = true;
     const Answer answer = m_question();
+    m_asking = false;
     manager.release();
-    if (answer == Answer::cancelAndQuit)
+    if (answer == Answer::cancelAndQuit || m_forced)
         requestForcedQuit();
     else
         manager.cancel();
@@ -75,6 +103,7 @@ void QuitController::commitData(QSessionManager& manager)
 QuitController::Answer QuitController::askWithMessageBox()
 {
     QMessageBox box;
+    box.setObjectName(questionName);
     box.setWindowModality(Qt::ApplicationModal);
     box.setIcon(QMessageBox::Question);
     box.setText(tr("Un téléchargement est en cours."));

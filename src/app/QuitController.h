@@ -43,11 +43,15 @@ public:
     void commitData(QSessionManager& manager);
 
     bool isPending() const { return m_pending; }
+    // The quit function has been called: from now on nothing may ask again.
+    bool isGranted() const { return m_granted; }
 
     static Answer askWithMessageBox();
 
 private:
     void shutDown(bool force);
+    void grant();
+    void withdrawQuestion();
 
     Question m_question;
     Quit m_quit;
@@ -55,6 +59,7 @@ private:
     bool m_asking = false;
     bool m_pending = false;
     bool m_forced = false;
+    bool m_granted = false;
 };
 
 } // namespace orvanto

@@ -3,10 +3,15 @@
 // real SIGTERM.
 
 #include "AppTestSupport.h"
+#include "MainWindow.h"
 #include "QuitController.h"
 #include "SignalQuit.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/wait.h>
 
@@ -31,6 +36,33 @@ struct Quitting
     int quits = 0;
     QuitController controller;
 };
+
+// The window with the real quit function; an event loop that does not end within `timeoutMs`
+// ends with status 1.
+struct RealQuit
+{
+    explicit RealQuit(QuitController::Question question)
+        : quit(std::move(question), [] { QApplication::quit(); })
+    {
+        quit.setModel(run.model.get());
+        window.show();
+    }
+    static int exec(int timeoutMs = 30'000)
+    {
+        QTimer::singleShot(timeoutMs, qApp, [] { QApplication::exit(1); });
+        return QApplication::exec();
+    }
+    EngineRun run;
+    QuitController quit;
+    MainWindow window{*run.model, run.services, run.bundle.bundle(), quit};
+};
+
+void killEscapedChild(const EngineRun& run)
+{
+    const QString line = run.logLine(u"escaped pid "_s);
+    if (!line.isEmpty())
+        ::kill(line.section(u' ', 2).toInt(), SIGKILL);
+}
 
 } // namespace
 
@@ -119,6 +151,81 @@ private slots:
         QCOMPARE(quitting.questions, 0);
         QVERIFY(!run.model->isRunning() || run.waitUntilIdle());
         QCOMPARE(run.model->status(), u"Téléchargement annulé."_s);
+    }
+
+    // With the real quit function, which closes every window first: closing the window with
+    // nothing running ends the application; during a download it asks.
+    void closingTheWindowQuitsOrAsks()
+    {
+        {
+            int questions = 0;
+            RealQuit app([&] { return ++questions, QuitController::Answer::keepDownloading; });
+            QTimer::singleShot(0, &app.window, [&] { app.window.close(); });
+            QCOMPARE(RealQuit::exec(), 0);
+            QCOMPARE(questions, 0);
+        }
+        int questions = 0;
+        RealQuit app([&] { return ++questions, QuitController::Answer::keepDownloading; });
+        QVERIFY(app.run.startWaiting(u"/wait"_s) > 0);
+        app.window.close();
+        QCOMPARE(questions, 1);
+        QVERIFY(app.window.isVisible());
+        QVERIFY(app.run.model->isRunning() && !app.run.model->isCancelling());
+        app.run.model->cancel();
+        QVERIFY(app.run.waitUntilIdle());
+    }
+
+    // Once granted, the quit never comes back to the question, even when the model still
+    // reports a run (a child that escaped the group holds the output open).
+    void aGrantedQuitNeverAsksAgain()
+    {
+        int questions = 0;
+        RealQuit app([&] { return ++questions, QuitController::Answer::cancelAndQuit; });
+        QVERIFY(app.run.startWaiting(u"/escape"_s) > 0);
+        QVERIFY(app.run.waitForLog(u"escaped pid "_s));
+        QTimer::singleShot(0, &app.window, [&] { app.window.close(); });
+        const int status = RealQuit::exec();
+        killEscapedChild(app.run);
+        QCOMPARE(status, 0);
+        QCOMPARE(questions, 1);
+        QVERIFY(app.quit.isGranted());
+        QVERIFY(app.run.waitUntilIdle());
+    }
+
+    // A signal while the real question is shown closes it and shuts down at once; the answer
+    // that never came cannot keep Orvanto open.
+    void aSignalClosesTheQuestion()
+    {
+        RealQuit app(&QuitController::askWithMessageBox);
+        SignalQuit signalQuit;
+        connect(&signalQuit, &SignalQuit::received, &app.quit,
+                [&] { app.quit.requestForcedQuit(); });
+        QVERIFY(app.run.startWaiting(u"/wait"_s) > 0);
+        bool asked = false;
+        QTimer::singleShot(0, &app.window, [&] { app.window.close(); });
+        QTimer::singleShot(500, &app.window, [&] {
+            asked = QApplication::activeModalWidget() != nullptr;
+            ::raise(SIGTERM);
+        });
+        QCOMPARE(RealQuit::exec(), 0);
+        QVERIFY(asked);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(app.run.waitUntilIdle());
+        QCOMPARE(app.run.model->status(), u"Téléchargement annulé."_s);
+    }
+
+    // The real question: "Continuer le téléchargement" is the default, and Escape answers it.
+    void theQuestionKeepsDownloadingByDefault()
+    {
+        QString defaultButton;
+        QTimer::singleShot(200, qApp, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            defaultButton = box->defaultButton()->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QCOMPARE(QuitController::askWithMessageBox(), QuitController::Answer::keepDownloading);
+        QCOMPARE(defaultButton, u"Continuer le téléchargement"_s);
     }
 
     void forcedQuitEndsEvenWhenTheEngineOutlivesTheTimetable()
