@@ -7,6 +7,7 @@
 #include "StepsCard.h"
 
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace orvanto {
@@ -18,6 +19,8 @@ ContentView::ContentView(DownloadModel& model, DesktopServices& services, QWidge
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only the controls inside are Tab stops; the wheel and the scroll bar still scroll.
+    setFocusPolicy(Qt::NoFocus);
     setMinimumSize(minimumSizeHint());
 
     auto* page = new QWidget;
@@ -38,14 +41,31 @@ ContentView::ContentView(DownloadModel& model, DesktopServices& services, QWidge
     centring->addStretch(0);
 
     auto* rows = new QVBoxLayout(column);
-    rows->setContentsMargins(32, 32, 32, 32);
+    rows->setContentsMargins(inset, inset, inset, inset);
     rows->setSpacing(24);
     rows->addWidget(new HeaderView(column));
-    rows->addWidget(new StepsCard(model, column));
+    auto* steps = new StepsCard(model, column);
+    rows->addWidget(steps);
     rows->addWidget(new StatusBlock(model, column));
     rows->addWidget(new Footer(services, column));
     rows->addStretch(1);
     setWidget(page);
+    steps->focusLink();
+
+    m_column = column;
+    m_rows = rows;
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &ContentView::makeRoomForScrollBar);
+}
+
+// A shown scroll bar takes its width from the column's right inset, so nothing in the column
+// moves when it comes and goes.
+void ContentView::makeRoomForScrollBar()
+{
+    const int room =
+        verticalScrollBar()->maximum() > 0 ? verticalScrollBar()->sizeHint().width() : 0;
+    m_column->setMaximumWidth(maxColumnWidth - room);
+    m_rows->setContentsMargins(inset, inset, inset - room, inset);
 }
 
 } // namespace orvanto

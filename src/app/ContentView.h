@@ -2,6 +2,8 @@
 
 #include <QScrollArea>
 
+class QLayout;
+
 namespace orvanto {
 
 class DesktopServices;
@@ -21,6 +23,13 @@ public:
     QSize sizeHint() const override { return {780, 740}; }
 
     static constexpr int maxColumnWidth = 900;
+    static constexpr int inset = 32;
+
+private:
+    void makeRoomForScrollBar();
+
+    QWidget* m_column;
+    QLayout* m_rows;
 };
 
 } // namespace orvanto

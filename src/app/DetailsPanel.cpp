@@ -2,6 +2,7 @@
 
 #include "DownloadModel.h"
 #include "LinkButton.h"
+#include "LogView.h"
 #include "Palette.h"
 #include "Typography.h"
 
@@ -48,8 +49,10 @@ DetailsPanel::DetailsPanel(DownloadModel& model, QWidget* parent) : QWidget(pare
     m_header->setIconSize(QSize(8, 8));
     m_header->setCursor(Qt::PointingHandCursor);
     setTextColour(m_header, Palette::muted);
-    m_header->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; }")
-                                .arg(Palette::muted.name()));
+    m_header->setStyleSheet(
+        QStringLiteral("QToolButton { border: 1px solid transparent; border-radius: 3px; "
+                       "padding: 0; color: %1; } QToolButton:focus { border-color: %2; }")
+            .arg(Palette::muted.name(), Palette::cyan.name()));
     auto* headerRow = new QHBoxLayout;
     headerRow->addWidget(m_header, 0, Qt::AlignLeft);
     headerRow->addStretch(1);
@@ -69,14 +72,11 @@ DetailsPanel::DetailsPanel(DownloadModel& model, QWidget* parent) : QWidget(pare
 // sooner without it.
 void DetailsPanel::createText()
 {
-    m_text = new QPlainTextEdit(this);
+    m_text = new LogView(this);
     m_text->setObjectName(QStringLiteral("logText"));
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setFixedHeight(120);
-    // Its scroll range then comes from the lines already counted, so a new line at the end is
-    // not laid out until it is scrolled into view.
-    m_text->setCenterOnScroll(true);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(10);

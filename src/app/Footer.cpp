@@ -2,10 +2,12 @@
 
 #include "BuildSettings.h"
 #include "DesktopServices.h"
+#include "LinkButton.h"
 #include "Palette.h"
 #include "Typography.h"
 
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QUrl>
 
 namespace orvanto {
@@ -21,14 +23,11 @@ Footer::Footer(DesktopServices& services, QWidget* parent) : QWidget(parent)
     row->addWidget(notice, 1, Qt::AlignTop);
     row->addStretch(0);
 
-    auto* link = makeLabel(QStringLiteral("<a href=\"product\" style=\"color: %1; "
-                                          "text-decoration: none;\">%2</a>")
-                               .arg(Palette::cyan.name(), tr("Kestrine ↗").toHtmlEscaped()),
-                           typeface(11, QFont::DemiBold), Palette::cyan, this);
+    // A button, so that Tab reaches it and Return or Space opens it.
+    auto* link = makeLinkButton(tr("Kestrine ↗"), 11, this);
     link->setObjectName(QStringLiteral("productLink"));
-    link->setTextFormat(Qt::RichText);
-    link->setCursor(Qt::PointingHandCursor);
-    connect(link, &QLabel::linkActivated, this,
+    link->setFont(typeface(11, QFont::DemiBold));
+    connect(link, &QPushButton::clicked, this,
             [&services] { services.openUrl(QUrl(BuildSettings::productPageUrl())); });
     row->addWidget(link, 0, Qt::AlignTop | Qt::AlignRight);
 }

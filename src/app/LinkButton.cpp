@@ -13,10 +13,14 @@ QPushButton* makeLinkButton(const QString& text, int pixelSize, QWidget* parent)
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(typeface(pixelSize));
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; }"
-                       "QPushButton:hover { text-decoration: underline; }")
-            .arg(Palette::cyan.name()));
+    // Return presses it too, as Space does.
+    button->setAutoDefault(true);
+    // The outline is there all along, unseen until the button has the focus.
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid transparent; "
+                                         "border-radius: 3px; padding: 0; text-align: left; }"
+                                         "QPushButton:hover { text-decoration: underline; }"
+                                         "QPushButton:focus { border-color: %1; }")
+                              .arg(Palette::cyan.name()));
     return button;
 }
 

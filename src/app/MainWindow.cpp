@@ -22,7 +22,8 @@ MainWindow::MainWindow(DownloadModel& model, DesktopServices& services, const En
     auto* content = new ContentView(model, services, this);
     setCentralWidget(content);
     buildMenu(services, bundle);
-    resize(780, 740);
+    // The Part's sizes are the content's; the menu bar comes on top.
+    resize(content->sizeHint() + QSize(0, menuBar()->sizeHint().height()));
 }
 
 void MainWindow::buildMenu(DesktopServices& services, const EngineBundle& bundle)
@@ -85,6 +86,13 @@ void MainWindow::dropEvent(QDropEvent* event)
         return;
     m_model.setUrlText(link);
     event->acceptProposedAction();
+}
+
+void MainWindow::handOver(const QString& link)
+{
+    if (!link.isEmpty() && !m_model.isRunning())
+        m_model.setUrlText(link);
+    bringForward();
 }
 
 void MainWindow::bringForward()

@@ -20,8 +20,9 @@ public:
     MainWindow(DownloadModel& model, DesktopServices& services, const EngineBundle& bundle,
                QuitController& quit, QWidget* parent = nullptr);
 
-    // Brings the window forward, as a later launch asks.
-    void bringForward();
+    // A later launch's link (maybe empty): the window comes forward and the link goes into the
+    // field, unless a run is on (refused, as a drop is).
+    void handOver(const QString& link);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -30,6 +31,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void bringForward();
     void buildMenu(DesktopServices& services, const EngineBundle& bundle);
 
     DownloadModel& m_model;

@@ -82,11 +82,7 @@ OrvantoApp::Launch OrvantoApp::start()
     QObject::connect(&m_application, &QGuiApplication::commitDataRequest, &parts.quit,
                      [&parts](QSessionManager& manager) { parts.quit.commitData(manager); });
     QObject::connect(m_instance.get(), &SingleInstance::activated, &parts.window,
-                     [&parts](const QString& handedLink) {
-                         if (!handedLink.isEmpty())
-                             parts.model.setUrlText(handedLink);
-                         parts.window.bringForward();
-                     });
+                     &MainWindow::handOver);
     if (!link.isEmpty())
         parts.model.setUrlText(link);
     parts.window.show();

@@ -2,6 +2,7 @@
 
 #include "DownloadModel.h"
 #include "ElidedLabel.h"
+#include "FormatMenu.h"
 #include "Icons.h"
 #include "Palette.h"
 #include "StyledButton.h"
@@ -47,7 +48,7 @@ StepsCard::StepsCard(DownloadModel& model, QWidget* parent) : QWidget(parent), m
     };
     step(QStringLiteral("1"), QStringLiteral("Colle ton lien"), linkRow());
 
-    m_formatMenu = new QComboBox(this);
+    m_formatMenu = new FormatMenu(this);
     m_formatMenu->setObjectName(QStringLiteral("formatMenu"));
     m_formatMenu->setAccessibleName(tr("Format"));
     m_formatMenu->setFont(typeface(13));
@@ -101,13 +102,16 @@ QLayout* StepsCard::linkRow()
     m_linkField->setFont(typeface(14));
     // The field never cuts a link: what it shows is what the start checks and the engine get.
     m_linkField->setMaxLength(std::numeric_limits<int>::max());
+    // A link dropped on the field replaces its text, as anywhere on the window.
+    m_linkField->setAcceptDrops(false);
     // 13 of inset, the 1-wide outline included.
-    m_linkField->setStyleSheet(
-        QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; "
-                       "border-radius: 10px; padding: 12px; color: white; "
-                       "selection-background-color: %3; }"
-                       "QLineEdit:focus { border-color: %3; }")
-            .arg(Palette::background.name(), rgba(Palette::stroke), Palette::cyan.name()));
+    m_linkField->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; "
+                                              "border-radius: 10px; padding: 12px; color: white; "
+                                              "selection-background-color: %3; }"
+                                              "QLineEdit:focus { border-color: %3; }"
+                                              "QLineEdit:disabled { color: %4; }")
+                                   .arg(Palette::background.name(), rgba(Palette::stroke),
+                                        Palette::cyan.name(), Palette::muted.name()));
     // The style sheet's padding alone is lost on some repolishes (a disabled field shrank).
     m_linkField->setMinimumHeight(m_linkField->fontMetrics().height() + 2 * 13);
     row->addWidget(m_linkField, 1);
@@ -193,6 +197,11 @@ void StepsCard::bind()
     m_playlistBox->setChecked(m_model.playlist());
     m_startButton->setEnabled(m_model.canStart());
     showRunning();
+}
+
+void StepsCard::focusLink()
+{
+    m_linkField->setFocus();
 }
 
 void StepsCard::showRunning()

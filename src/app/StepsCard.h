@@ -21,6 +21,9 @@ class StepsCard : public QWidget
 public:
     StepsCard(DownloadModel& model, QWidget* parent = nullptr);
 
+    // The link field takes the focus, so typing or pasting right after launch goes there.
+    void focusLink();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -93,9 +93,18 @@ void StyledButton::paintEvent(QPaintEvent*)
         painter.drawPath(shape);
     }
     if (hasFocus()) {
-        painter.setPen(QPen(Palette::cyan, 2));
+        // On the cyan plate a cyan ring would not show: a dark one inside its edge does.
+        painter.setOpacity(1.0);
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shape);
+        if (m_look == Look::main) {
+            QPainterPath ring;
+            ring.addRoundedRect(plate.adjusted(3, 3, -3, -3), 7, 7);
+            painter.setPen(QPen(Palette::background, 2));
+            painter.drawPath(ring);
+        } else {
+            painter.setPen(QPen(Palette::cyan, 2));
+            painter.drawPath(shape);
+        }
     }
 
     const QSize content = sizeHint().shrunkBy(padding());

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,9 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
+
+#include <cmath>
 
 using namespace orvanto;
 using namespace orvanto::test;
@@ -209,11 +213,161 @@ private slots:
         QCOMPARE(menu->itemText(3), u"Audio MP3 · meilleure qualité"_s);
         QCOMPARE(menu->accessibleName(), u"Format"_s);
         QCOMPARE(w.linkField()->accessibleName(), u"Lien de la vidéo ou de l’audio"_s);
-        menu->setCurrentIndex(2);
-        emit menu->activated(2);
-        QCOMPARE(w.run.model->format(), DownloadFormat::video720);
         w.get<QCheckBox>("playlistBox")->click();
         QVERIFY(w.run.model->playlist());
+    }
+
+    void eachFormatItemSelectsItsFormat_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<DownloadFormat>("format");
+        QTest::newRow("MP4 best") << 0 << DownloadFormat::videoBest;
+        QTest::newRow("MP4 1080p") << 1 << DownloadFormat::video1080;
+        QTest::newRow("MP4 720p") << 2 << DownloadFormat::video720;
+        QTest::newRow("MP3") << 3 << DownloadFormat::mp3;
+    }
+    void eachFormatItemSelectsItsFormat()
+    {
+        QFETCH(int, item);
+        QFETCH(DownloadFormat, format);
+        Window w;
+        auto* menu = w.get<QComboBox>("formatMenu");
+        menu->setFocus();
+        // From the last item, so that every row is a change.
+        QTest::keyClick(menu, Qt::Key_End);
+        QTest::keyClick(menu, Qt::Key_Home);
+        for (int i = 0; i < item; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->currentIndex(), item);
+        QCOMPARE(w.run.model->format(), format);
+    }
+
+    // Over a menu without the focus the wheel is left to the window, which scrolls; the format
+    // stays.
+    void wheelChangesTheFormatOnlyWithFocus()
+    {
+        Window w;
+        auto* menu = w.get<QComboBox>("formatMenu");
+        const auto wheel = [&] {
+            const QPointF at = QRectF(menu->rect()).center();
+            QWheelEvent event(at, menu->mapToGlobal(at), {}, {0, -120}, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(menu, &event);
+            return event.isAccepted();
+        };
+        QVERIFY(!wheel());
+        QCOMPARE(w.run.model->format(), DownloadFormat::videoBest);
+        QVERIFY(!menu->hasFocus());
+        menu->setFocus();
+        wheel();
+        QCOMPARE(w.run.model->format(), DownloadFormat::video1080);
+    }
+
+    // Typing right after launch goes into the link field; Tab walks the controls in reading
+    // order, the footer's link included, and stops nowhere unseen.
+    void keyboardAlone()
+    {
+        Window w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QCOMPARE(QApplication::focusWidget(), w.linkField());
+        QTest::keyClicks(QApplication::focusWidget(), u"https://fake.test/success"_s);
+        QCOMPARE(w.run.model->urlText(), u"https://fake.test/success"_s);
+        QStringList chain;
+        do {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            chain << QApplication::focusWidget()->objectName();
+        } while (QApplication::focusWidget() != w.linkField() && chain.size() < 20);
+        QCOMPARE(chain, (QStringList{u"pasteButton"_s, u"formatMenu"_s, u"chooseButton"_s,
+                                     u"playlistBox"_s, u"startButton"_s, u"openFolderButton"_s,
+                                     u"productLink"_s, u"linkField"_s}));
+
+        auto* product = w.get<QPushButton>("productLink");
+        product->setFocus();
+        QTest::keyClick(product, Qt::Key_Return);
+        QTest::keyClick(product, Qt::Key_Space);
+        const QUrl page(u"https://kestrine.example/orvanto/"_s);
+        QCOMPARE(w.run.services.opened, (QList<QUrl>{page, page}));
+
+        w.startButton()->setFocus();
+        saveSnapshot(w.window, u"focus-on-download"_s);
+        QTest::keyClick(w.startButton(), Qt::Key_Space);
+        QVERIFY(w.run.model->isRunning());
+        QVERIFY(w.run.waitUntilIdle());
+    }
+
+    void footerAndFolderButtonsDoTheirJobs()
+    {
+        Window w;
+        QTest::mouseClick(w.get<QPushButton>("productLink"), Qt::LeftButton);
+        QCOMPARE(w.run.services.opened, QList<QUrl>{QUrl(u"https://kestrine.example/orvanto/"_s)});
+        // Nothing downloaded yet: the folder opens; afterwards its files are shown in it.
+        auto* openFolder = w.get<QPushButton>("openFolderButton");
+        QTest::mouseClick(openFolder, Qt::LeftButton);
+        QCOMPARE(w.run.services.opened.value(1), w.run.model->folder());
+        w.run.startLink(u"/success"_s);
+        QVERIFY(w.run.waitUntilIdle());
+        QTest::mouseClick(openFolder, Qt::LeftButton);
+        QCOMPARE(w.run.services.revealed, QList<QList<QUrl>>{w.run.model->files()});
+        QVERIFY(!w.run.model->files().isEmpty());
+        QTest::mouseClick(w.get<StyledButton>("chooseButton"), Qt::LeftButton);
+        QCOMPARE(w.run.services.folderRequests.size(), 1);
+        QCOMPARE(w.run.services.folderRequests.first().directory, w.run.model->folder());
+    }
+
+    // Locked while a run is on: the link field's text dims as the other inputs do.
+    void disabledLinkFieldLooksLocked()
+    {
+        Window w;
+        const auto whitePixels = [&] {
+            const QImage image = w.linkField()->grab().toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    count += qGray(image.pixel(x, y)) > 0xF0;
+            return count;
+        };
+        QTest::keyClicks(w.linkField(), u"https://fake.test/wait"_s);
+        QVERIFY(whitePixels() > 0);
+        w.run.model->start();
+        QVERIFY(!w.linkField()->isEnabled());
+        QCOMPARE(whitePixels(), 0);
+        w.finish();
+    }
+
+    // The main button's plate: the Part's opacity when disabled, lighter while pressed, and
+    // as tall as its text plus 28.
+    void mainButtonPlate()
+    {
+        Window w;
+        StyledButton* button = w.startButton();
+        QCOMPARE(button->height(), button->fontMetrics().height() + 28);
+        const QColor cyan = QColor::fromRgbF(0.35f, 0.86f, 0.9f);
+        // A pixel of the plate clear of the text, and the card just beside the button.
+        const auto plateAndCard = [&] {
+            const QImage image = w.window.grab().toImage();
+            const QPoint plate = button->mapTo(&w.window, QPoint(6, button->height() / 2));
+            return std::pair{QColor(image.pixel(plate)),
+                             QColor(image.pixel(plate - QPoint(10, 0)))};
+        };
+        const auto blend = [&](const QColor& under, double alpha) {
+            return QColor(int(std::lround(under.red() + (cyan.red() - under.red()) * alpha)),
+                          int(std::lround(under.green() + (cyan.green() - under.green()) * alpha)),
+                          int(std::lround(under.blue() + (cyan.blue() - under.blue()) * alpha)));
+        };
+        const auto near = [](const QColor& a, const QColor& b) {
+            return qAbs(a.red() - b.red()) <= 2 && qAbs(a.green() - b.green()) <= 2 &&
+                   qAbs(a.blue() - b.blue()) <= 2;
+        };
+        auto [plate, card] = plateAndCard();
+        QVERIFY2(near(plate, blend(card, 0.42)), qPrintable(plate.name()));
+        QTest::keyClicks(w.linkField(), u"https://fake.test/success"_s);
+        std::tie(plate, card) = plateAndCard();
+        QVERIFY2(near(plate, cyan), qPrintable(plate.name()));
+        QTest::mousePress(button, Qt::LeftButton);
+        std::tie(plate, card) = plateAndCard();
+        QVERIFY2(near(plate, blend(card, 0.8)), qPrintable(plate.name()));
+        QTest::mouseRelease(button, Qt::LeftButton);
+        QVERIFY(w.run.waitUntilIdle());
     }
 
     void percentageAndBarFollowTheShare()
@@ -228,8 +382,13 @@ private slots:
         QCOMPARE(bar->maximum(), 1000);
         QCOMPARE(bar->value(), 427);
         QCOMPARE(w.get<QLabel>("detailLabel")->text(), u"2,5\u00A0Mo/s · Environ 42 s restantes"_s);
+        // No title yet: no line for it, and no gap either.
+        QWidget* block = w.get<QWidget>("statusLabel")->parentWidget();
+        QVERIFY(!w.shown("titleLabel"));
+        const int withoutTitle = block->height();
         w.run.model->receive(u"QX_TITLE:\"Un titre\""_s, w.run.model->generation());
         QVERIFY(w.shown("titleLabel"));
+        QTRY_COMPARE(block->height(), withoutTitle + w.get<QWidget>("titleLabel")->height() + 10);
         saveSnapshot(w.window, u"running"_s);
         w.finish();
         // The share stays after the run; the percentage goes with it.
@@ -253,8 +412,10 @@ private slots:
         QCOMPARE(label->toolTip(), folder);
         const QString shown = label->shownLines().value(0);
         QVERIFY2(shown.contains(u'…'), qPrintable(shown));
-        QVERIFY(folder.startsWith(shown.section(u'…', 0, 0)));
-        QVERIFY(folder.endsWith(shown.section(u'…', 1)));
+        const QString start = shown.section(u'…', 0, 0);
+        const QString end = shown.section(u'…', 1);
+        QVERIFY2(start.size() > 5 && folder.startsWith(start), qPrintable(shown));
+        QVERIFY2(end.endsWith(u"pour être sûr"_s) && folder.endsWith(end), qPrintable(shown));
     }
 
     void detailsPanelKeepsItsStateAndPosition()
@@ -288,20 +449,37 @@ private slots:
         saveSnapshot(w.window, u"failed-with-details"_s);
     }
 
+    // Select all and copy gives exactly the lines; a short log does not scroll.
+    void logCopiesItsLinesAndEndsAtTheLast()
+    {
+        Window w;
+        QVERIFY(w.run.startWaiting(u"/wait"_s) > 0);
+        w.get<DetailsPanel>("detailsPanel")->setOpen(true);
+        auto* text = w.get<QPlainTextEdit>("logText");
+        QTRY_VERIFY(text->isVisible());
+        QCOMPARE_LE(w.run.model->log().size(), 4);
+        QCOMPARE(text->verticalScrollBar()->maximum(), 0);
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), w.run.model->log().join(u'\n'));
+        w.finish();
+    }
+
     void layoutAtTheExtremes()
     {
         Window w;
-        QCOMPARE(w.window.minimumSizeHint().expandedTo(QSize(650, 650)),
-                 w.window.minimumSizeHint());
-        w.window.resize(650, 650);
-        QTest::qWait(50);
         auto* view = w.get<ContentView>("contentView");
+        // The sizes are the content's; the menu bar comes on top.
+        QCOMPARE(view->size(), QSize(780, 740));
+        w.window.resize(100, 100);
+        QTRY_COMPARE(view->size(), QSize(650, 650));
         QVERIFY(view->verticalScrollBar()->maximum() > 0); // taller than the window: it scrolls
         saveSnapshot(w.window, u"minimum-650x650"_s);
         w.window.resize(1400, 800);
         QTest::qWait(50);
         auto* column = w.get<QWidget>("contentColumn");
-        QCOMPARE(column->width(), ContentView::maxColumnWidth);
+        QCOMPARE(column->width(), 900);
         const int left = column->mapTo(view->viewport(), QPoint(0, 0)).x();
         QVERIFY(qAbs(left - (view->viewport()->width() - column->width()) / 2) <= 1);
         saveSnapshot(w.window, u"wide-1400"_s);
@@ -342,10 +520,28 @@ private slots:
         QVERIFY(!w.shown("hintBox"));
     }
 
+    // When the scroll bar comes, nothing in the column moves sideways.
+    void scrollBarMovesNothing()
+    {
+        Window w;
+        auto* view = w.get<ContentView>("contentView");
+        const auto edges = [&] {
+            const QRect field = w.linkField()->geometry();
+            return std::pair{w.linkField()->parentWidget()->mapTo(&w.window, field.topLeft()).x(),
+                             w.linkField()->parentWidget()->mapTo(&w.window, field.topRight()).x()};
+        };
+        QCOMPARE(view->verticalScrollBar()->maximum(), 0);
+        const auto before = edges();
+        QVERIFY(w.run.startWaiting(u"/wait"_s) > 0);
+        w.get<DetailsPanel>("detailsPanel")->setOpen(true);
+        QTRY_VERIFY(view->verticalScrollBar()->isVisible());
+        QCOMPARE(edges(), before);
+        w.finish();
+    }
+
     void idleSnapshot()
     {
         Window w;
-        QCOMPARE(w.window.size(), QSize(780, 740));
         saveSnapshot(w.window, u"idle"_s);
     }
 };

@@ -96,6 +96,47 @@ private slots:
             run.model->cancel();
     }
 
+    // Dropped on the link field as a user drops it (routed by the window to the widget under
+    // the pointer), a link replaces the text there, as anywhere else on the window.
+    void linkDroppedOnTheFieldReplacesItsText()
+    {
+        EngineRun run;
+        QuitController quit([] { return QuitController::Answer::keepDownloading; }, [] {});
+        quit.setModel(run.model.get());
+        MainWindow window(*run.model, run.services, run.bundle.bundle(), quit);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        run.model->setUrlText(u"ancien lien"_s);
+        auto* field = child<QWidget>(window, "linkField");
+        const QPointF at = field->mapTo(&window, QRectF(field->rect()).center());
+        QMimeData data;
+        data.setUrls({QUrl(u"https://video.example/watch?v=2"_s)});
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(window.windowHandle(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(window.windowHandle(), &drop);
+        QCOMPARE(run.model->urlText(), u"https://video.example/watch?v=2"_s);
+    }
+
+    // A later launch's link waits for no run: during one it is refused, as a drop is.
+    void handedOverLinkIsRefusedDuringARun()
+    {
+        EngineRun run;
+        QuitController quit([] { return QuitController::Answer::keepDownloading; }, [] {});
+        quit.setModel(run.model.get());
+        MainWindow window(*run.model, run.services, run.bundle.bundle(), quit);
+        QVERIFY(run.startWaiting(u"/wait"_s) > 0);
+        const QString running = run.model->urlText();
+        window.handOver(u"https://video.example/later"_s);
+        QCOMPARE(run.model->urlText(), running);
+        run.model->cancel();
+        QVERIFY(run.waitUntilIdle());
+        window.handOver(u"https://video.example/later"_s);
+        QCOMPARE(run.model->urlText(), u"https://video.example/later"_s);
+        window.handOver({});
+        QCOMPARE(run.model->urlText(), u"https://video.example/later"_s);
+    }
+
     void aboutShowsTheEnginesVersions()
     {
         TestBundle bundle;

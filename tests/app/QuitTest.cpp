@@ -6,8 +6,10 @@
 #include "MainWindow.h"
 #include "QuitController.h"
 #include "SignalQuit.h"
+#include "StatusBlock.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -122,6 +124,8 @@ private slots:
     {
         EngineRun run;
         Quitting quitting(run);
+        StatusBlock block(*run.model);
+        auto& status = *child<QLabel>(block, "statusLabel");
         const pid_t group = run.startWaiting(u"/ignore-all"_s);
         QVERIFY(group > 0);
         const pid_t zombie = spawnIntoGroup(group, {"/bin/true"}); // outlives every signal
@@ -131,6 +135,7 @@ private slots:
         QCOMPARE(quitting.quits, 0);
         QVERIFY(run.model->hasError());
         QCOMPARE(run.model->status(), u"Le moteur ne s’est pas encore arrêté."_s);
+        QCOMPARE(status.palette().color(QPalette::WindowText), QColor(0xFF, 0x9F, 0x0A));
         // The user may try again: the question comes back.
         waitpid(zombie, nullptr, 0);
         QVERIFY(run.waitUntilIdle());

@@ -352,9 +352,11 @@ private slots:
         clock.start();
         engineRun->model->cancel();
         QVERIFY(engineRun->waitUntilIdle(10'000));
-        QCOMPARE_LE(clock.elapsed(), 1000);
-        QCOMPARE(engineRun->model->status(), cancelled);
+        // SIGINT stopped it: the engine said so, and it was gone before SIGTERM's turn at 3 s,
+        // however slow the machine.
         QVERIFY(engineRun->logHas(u"ERROR: Interrupted by user"_s));
+        QCOMPARE_LT(clock.elapsed(), 3000);
+        QCOMPARE(engineRun->model->status(), cancelled);
         const QStringList left = filesIn(engineRun->downloads.path());
         QCOMPARE(left.size(), 1);
         QVERIFY2(left.first().endsWith(u".part"_s), qPrintable(left.first()));
