@@ -12,6 +12,7 @@
 #include "SignalQuit.h"
 #include "SingleInstance.h"
 #include "TaskbarProgress.h"
+#include "Translations.h"
 
 #include <QSessionManager>
 
@@ -71,6 +72,7 @@ OrvantoApp::Launch OrvantoApp::start()
     }
 
     Appearance::apply(m_application);
+    Translations::installFrench(m_application);
     m_parts = std::make_unique<Parts>();
     Parts& parts = *m_parts;
     m_instance->listen();

@@ -6,12 +6,20 @@
 #include "AboutDialog.h"
 #include "AppTestSupport.h"
 #include "QuitController.h"
+#include "Translations.h"
 
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace orvanto;
 using namespace orvanto::test;
@@ -135,6 +143,46 @@ private slots:
         QCOMPARE(run.model->urlText(), u"https://video.example/later"_s);
         window.handOver({});
         QCOMPARE(run.model->urlText(), u"https://video.example/later"_s);
+    }
+
+    // The toolkit's own texts are French too: dialog buttons, the folder chooser, the link
+    // field's context menu.
+    void toolkitTextsAreFrench()
+    {
+        Translations::installFrench(*qApp);
+        TestBundle bundle;
+        AboutDialog about(bundle.bundle());
+        QCOMPARE(child<QDialogButtonBox>(about, "")->buttons().first()->text(), u"Fermer"_s);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return std::ranges::none_of(about.findChildren<QLabel*>(), [](const QLabel* label) {
+                    return label->text() == u"recherche…"_s;
+                });
+            },
+            10'000));
+
+        QLineEdit field;
+        std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        QStringList items;
+        for (const QAction* action : menu->actions())
+            items << action->text().section(u'\t', 0, 0).remove(u'&');
+        items.removeAll(QString());
+        QCOMPARE(items, (QStringList{u"Annuler"_s, u"Rétablir"_s, u"Couper"_s, u"Copier"_s,
+                                     u"Coller"_s, u"Supprimer"_s, u"Tout sélectionner"_s}));
+
+        QFileDialog chooser;
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.setFileMode(QFileDialog::Directory);
+        QStringList texts;
+        for (const QLabel* label : chooser.findChildren<QLabel*>())
+            texts << label->text();
+        for (const QAbstractButton* button : chooser.findChildren<QAbstractButton*>())
+            texts << button->text() << button->toolTip();
+        texts.removeAll(QString());
+        QCOMPARE(texts, (QStringList{u"Voir dans :"_s, u"Dossier :"_s, u"Fichiers de type :"_s,
+                                     u"Précédent"_s, u"Suivant"_s, u"Dossier parent"_s,
+                                     u"Créer un nouveau dossier"_s, u"Vue en liste"_s,
+                                     u"Vue détaillée"_s, u"&Choisir"_s, u"Annuler"_s}));
     }
 
     void aboutShowsTheEnginesVersions()
