@@ -63,10 +63,13 @@ AboutDialog::AboutDialog(const EngineBundle& bundle, QWidget* parent) : QDialog(
 void AboutDialog::readVersion(QFormLayout* form, const QString& name, const QString& program,
                               const QString& versionOption)
 {
+    // The tool's name first, so that a screen reader reads it before its version.
+    auto* tool = new QLabel(name, this);
     auto* value = makeLabel(tr("recherche…"), typeface(0), Palette::muted, this);
     value->setObjectName(name + QStringLiteral("Version"));
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    form->addRow(name, value);
+    tool->setBuddy(value);
+    form->addRow(tool, value);
     const QString missing = tr("introuvable");
     if (!QFileInfo(program).isExecutable()) {
         value->setText(missing);

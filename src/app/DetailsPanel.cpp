@@ -1,5 +1,6 @@
 #include "DetailsPanel.h"
 
+#include "DisclosureButton.h"
 #include "DownloadModel.h"
 #include "LinkButton.h"
 #include "LogView.h"
@@ -38,12 +39,9 @@ DetailsPanel::DetailsPanel(DownloadModel& model, QWidget* parent) : QWidget(pare
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
 
-    m_header = new QToolButton(this);
+    m_header = new DisclosureButton(this);
     m_header->setObjectName(QStringLiteral("detailsHeader"));
     m_header->setText(tr("Détails du téléchargement"));
-    m_header->setCheckable(true);
-    m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_header->setArrowType(Qt::RightArrow);
     m_header->setAutoRaise(true);
     m_header->setFont(typeface(11));
     m_header->setIconSize(QSize(8, 8));
@@ -101,7 +99,6 @@ bool DetailsPanel::isOpen() const
 void DetailsPanel::setOpen(bool open)
 {
     m_header->setChecked(open);
-    m_header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     if (open && !m_text)
         createText();
     if (m_text)

@@ -4,10 +4,10 @@
 #include <QWidget>
 
 class QPlainTextEdit;
-class QToolButton;
 
 namespace orvanto {
 
+class DisclosureButton;
 class DownloadModel;
 
 // The engine's log in a panel that opens and closes, present only while the log holds a line.
@@ -32,7 +32,7 @@ private:
     void rebuild(const QStringList& log);
 
     DownloadModel& m_model;
-    QToolButton* m_header;
+    DisclosureButton* m_header;
     QPlainTextEdit* m_text = nullptr;
     QStringList m_shown;
 };

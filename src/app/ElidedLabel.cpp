@@ -1,5 +1,6 @@
 #include "ElidedLabel.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -20,6 +21,8 @@ void ElidedLabel::setText(const QString& text)
     m_text = text;
     updateGeometry();
     update();
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
 }
 
 QStringList ElidedLabel::linesFor(int width) const

@@ -1,5 +1,6 @@
 #include "OrvantoApp.h"
 
+#include "AccessibleWidgets.h"
 #include "Appearance.h"
 #include "BuildSettings.h"
 #include "DownloadModel.h"
@@ -73,6 +74,7 @@ OrvantoApp::Launch OrvantoApp::start()
 
     Appearance::apply(m_application);
     Translations::installFrench(m_application);
+    AccessibleWidgets::install();
     m_parts = std::make_unique<Parts>();
     Parts& parts = *m_parts;
     m_instance->listen();

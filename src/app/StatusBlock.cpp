@@ -5,6 +5,7 @@
 #include "ElidedLabel.h"
 #include "Icons.h"
 #include "LinkButton.h"
+#include "LiveLabel.h"
 #include "Palette.h"
 #include "Typography.h"
 
@@ -30,7 +31,8 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     column->setSpacing(10);
 
     auto* statusRow = new QHBoxLayout;
-    m_statusLabel = makeLabel({}, typeface(16, QFont::DemiBold), Qt::white, this);
+    m_statusLabel = new LiveLabel(this);
+    m_statusLabel->setFont(typeface(16, QFont::DemiBold));
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
     m_statusLabel->setWordWrap(true);
     statusRow->addWidget(m_statusLabel, 1);
@@ -52,6 +54,7 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
 
     m_progressBar = new QProgressBar(this);
     m_progressBar->setObjectName(QStringLiteral("progressBar"));
+    m_progressBar->setAccessibleName(tr("Progression du téléchargement"));
     m_progressBar->setTextVisible(false);
     m_progressBar->setFixedHeight(6);
     m_progressBar->setStyleSheet(
@@ -133,7 +136,7 @@ void StatusBlock::showHint()
 
 void StatusBlock::showStatus()
 {
-    m_statusLabel->setText(m_model.status());
+    m_statusLabel->announce(m_model.status());
     setTextColour(m_statusLabel, m_model.hasError() ? Palette::orange : QColor(Qt::white));
 }
 

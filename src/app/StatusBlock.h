@@ -11,6 +11,7 @@ namespace orvanto {
 class DetailsPanel;
 class DownloadModel;
 class ElidedLabel;
+class LiveLabel;
 
 // Where the download shows: status and percentage, the item's title, the progress bar, the
 // detail sentence, "Ouvrir le dossier" and the details panel.
@@ -29,7 +30,7 @@ private:
     void showHint();
 
     DownloadModel& m_model;
-    QLabel* m_statusLabel;
+    LiveLabel* m_statusLabel;
     QLabel* m_percentLabel;
     ElidedLabel* m_titleLabel;
     QProgressBar* m_progressBar;

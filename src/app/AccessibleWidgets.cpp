@@ -1,0 +1,153 @@
+#include "AccessibleWidgets.h"
+
+#include "DisclosureButton.h"
+#include "ElidedLabel.h"
+#include "FormatMenu.h"
+#include "LiveLabel.h"
+
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
+
+namespace orvanto::AccessibleWidgets {
+
+namespace {
+
+// A combo box as Qt's own, its pop-up list as its one child, but named by its accessible name;
+// the current item is its value.
+class FormatMenuInterface : public QAccessibleWidget
+{
+public:
+    explicit FormatMenuInterface(FormatMenu* menu) : QAccessibleWidget(menu, QAccessible::ComboBox)
+    {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Value ? menu()->currentText() : QAccessibleWidget::text(kind);
+    }
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(menu()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && child->object() == menu()->view() ? 0 : -1;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = menu()->view()->isVisible();
+        state.collapsed = !state.expanded;
+        return state;
+    }
+    QStringList actionNames() const override
+    {
+        return QAccessibleWidget::actionNames() << showMenuAction() << pressAction();
+    }
+    void doAction(const QString& action) override
+    {
+        if (action != showMenuAction() && action != pressAction())
+            return QAccessibleWidget::doAction(action);
+        if (menu()->view()->isVisible())
+            menu()->hidePopup();
+        else
+            menu()->showPopup();
+    }
+
+private:
+    FormatMenu* menu() const { return static_cast<FormatMenu*>(object()); }
+};
+
+// Static text whose name is the whole text, however it is elided on screen.
+class ElidedLabelInterface : public QAccessibleWidget
+{
+public:
+    explicit ElidedLabelInterface(ElidedLabel* label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        const QString own = QAccessibleWidget::text(kind);
+        if (kind != QAccessible::Name || !own.isEmpty())
+            return own;
+        return static_cast<ElidedLabel*>(object())->text();
+    }
+};
+
+class DisclosureButtonInterface : public QAccessibleWidget
+{
+public:
+    explicit DisclosureButtonInterface(DisclosureButton* button)
+        : QAccessibleWidget(button, QAccessible::Button)
+    {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        const QString own = QAccessibleWidget::text(kind);
+        if (kind != QAccessible::Name || !own.isEmpty())
+            return own;
+        return button()->text();
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = button()->isChecked();
+        state.collapsed = !state.expanded;
+        return state;
+    }
+    QStringList actionNames() const override
+    {
+        return QAccessibleWidget::actionNames() << pressAction();
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            button()->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    DisclosureButton* button() const { return static_cast<DisclosureButton*>(object()); }
+};
+
+class LiveLabelInterface : public QAccessibleWidget
+{
+public:
+    explicit LiveLabelInterface(LiveLabel* label)
+        : QAccessibleWidget(label, QAccessible::AlertMessage)
+    {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        const QString own = QAccessibleWidget::text(kind);
+        if (kind != QAccessible::Name || !own.isEmpty())
+            return own;
+        return static_cast<LiveLabel*>(object())->text();
+    }
+};
+
+QAccessibleInterface* create(const QString&, QObject* object)
+{
+    if (auto* menu = qobject_cast<FormatMenu*>(object))
+        return new FormatMenuInterface(menu);
+    if (auto* label = qobject_cast<ElidedLabel*>(object))
+        return new ElidedLabelInterface(label);
+    if (auto* button = qobject_cast<DisclosureButton*>(object))
+        return new DisclosureButtonInterface(button);
+    if (auto* label = qobject_cast<LiveLabel*>(object))
+        return new LiveLabelInterface(label);
+    return nullptr;
+}
+
+} // namespace
+
+void install()
+{
+    QAccessible::installFactory(create);
+}
+
+} // namespace orvanto::AccessibleWidgets

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QToolButton>
+
+namespace orvanto {
+
+// The header of a part that opens and closes: an arrow that points right when closed and down
+// when open (`isChecked()`). A screen reader gets an expandable button, not a check box.
+class DisclosureButton : public QToolButton
+{
+    Q_OBJECT
+
+public:
+    explicit DisclosureButton(QWidget* parent = nullptr);
+};
+
+} // namespace orvanto

@@ -1,0 +1,59 @@
+// The real window over the fake engine, for accessibility_test.py, which reads it through the
+// accessibility bus and drives it through standard input, one command a line:
+//   start PATH   starts the fake engine on PATH, as "Télécharger" does
+//   about        opens the About dialog
+// Once the window is shown it prints "folder PATH", the download folder.
+
+#include "AboutDialog.h"
+#include "AccessibleWidgets.h"
+#include "Appearance.h"
+#include "MainWindow.h"
+#include "ModelTestSupport.h"
+#include "QuitController.h"
+#include "Translations.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+using namespace orvanto;
+using namespace orvanto::test;
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QTemporaryDir settings;
+    useTemporarySettings(settings.path());
+    Appearance::apply(application);
+    Translations::installFrench(application);
+    AccessibleWidgets::install();
+
+    EngineRun run;
+    QuitController quit([] { return QuitController::Answer::cancelAndQuit; },
+                        [] { QApplication::quit(); });
+    quit.setModel(run.model.get());
+    MainWindow window(*run.model, run.services, run.bundle.bundle(), quit);
+    window.show();
+    // What a window manager does with a new window; this X server has none.
+    window.activateWindow();
+    AboutDialog about(run.bundle.bundle(), &window);
+
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        std::string line;
+        if (!std::getline(std::cin, line))
+            return QApplication::quit();
+        const QString command = QString::fromStdString(line);
+        if (command.startsWith(QLatin1String("start ")))
+            run.startLink(command.section(QLatin1Char(' '), 1));
+        else if (command == QLatin1String("about"))
+            about.show();
+    });
+    std::printf("folder %s\n", qPrintable(run.model->folder().toLocalFile()));
+    std::fflush(stdout);
+    return application.exec();
+}

@@ -1,0 +1,154 @@
+"""What a screen reader gets from the real window: names, roles, states and announcements, read
+through the AT-SPI bus. Run by ./run, which gives it a session bus and an X server of its own.
+
+Usage: accessibility_test.py HARNESS (the AccessibleWindow program)."""
+
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+import pyatspi
+from gi.repository import GLib
+
+HARNESS = sys.argv.pop(1)
+APP_NAME = os.path.basename(HARNESS)
+TIMEOUT = 30
+
+
+def pump(seconds=0.05):
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if not context.iteration(False):
+            time.sleep(0.01)
+
+
+def wait_for(find, what, timeout=TIMEOUT):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        found = find()
+        if found:
+            return found
+        pump()
+    raise AssertionError("never came: " + what)
+
+
+def walk(node):
+    yield node
+    for child in node:
+        if child is not None:
+            yield from walk(child)
+
+
+def states(node):
+    return set(node.getState().getStates())
+
+
+class ScreenReaderView(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        # The listener first, on a bus that is up, so that the window knows from its start
+        # that someone listens.
+        wait_for(lambda: subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+             "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0,
+            "the accessibility bus")
+        cls.announced = []
+        pyatspi.Registry.registerEventListener(cls.heard, "object:state-changed:showing")
+        environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                           QT_ACCESSIBILITY="1", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        environment.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
+        cls.window = subprocess.Popen([HARNESS], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                      env=environment, text=True)
+        line = cls.window.stdout.readline()
+        assert line.startswith("folder "), line
+        cls.folder = line[len("folder "):].rstrip("\n")
+        cls.app = wait_for(cls.find_app, "the application on the bus")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.window.stdin.close()
+        cls.window.wait(timeout=TIMEOUT)
+        cls.bus.terminate()
+        cls.bus.wait()
+
+    # The name is read as the event is handled, so a quick run of statuses may be heard under
+    # its last name: what counts is that the end is heard.
+    @classmethod
+    def heard(cls, event):
+        if event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_ALERT:
+            cls.announced.append(event.source.name)
+
+    @classmethod
+    def find_app(cls):
+        desktop = pyatspi.Registry.getDesktop(0)
+        return next((app for app in desktop if app is not None and app.name == APP_NAME), None)
+
+    def send(self, command):
+        self.window.stdin.write(command + "\n")
+        self.window.stdin.flush()
+
+    def find(self, role, name=None, root=None):
+        for node in walk(root or self.app):
+            if node.getRole() == role and (name is None or node.name == name):
+                return node
+        return None
+
+    def find_soon(self, role, name=None):
+        return wait_for(lambda: self.find(role, name), f"{role} {name!r}")
+
+    def test_1_start(self):
+        field = self.find_soon(pyatspi.ROLE_TEXT, "Lien de la vidéo ou de l’audio")
+        wait_for(lambda: pyatspi.STATE_FOCUSED in states(field), "the focus on the link field")
+
+        menu = self.find_soon(pyatspi.ROLE_COMBO_BOX)
+        self.assertEqual(menu.name, "Format")
+        self.assertIn(pyatspi.STATE_EXPANDABLE, states(menu))
+
+        # The folder line reads as text: the whole path, however the window shortens it.
+        self.find_soon(pyatspi.ROLE_LABEL, self.folder)
+
+    def test_2_success_is_announced_with_its_title(self):
+        self.send("start /success")
+        wait_for(lambda: "C’est téléchargé !" in self.announced, "the success announced")
+        self.find_soon(pyatspi.ROLE_LABEL, "Clip d’été")
+        bar = self.find_soon(pyatspi.ROLE_PROGRESS_BAR, "Progression du téléchargement")
+        value = bar.queryValue()
+        self.assertEqual(value.currentValue, value.maximumValue)
+
+    def test_3_details_header_expands(self):
+        header = self.find_soon(pyatspi.ROLE_PUSH_BUTTON, "Détails du téléchargement")
+        self.assertTrue({pyatspi.STATE_EXPANDABLE, pyatspi.STATE_COLLAPSED} <= states(header))
+        self.assertNotIn(pyatspi.STATE_CHECKED, states(header))
+        action = header.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        action.doAction(names.index("Press"))
+        wait_for(lambda: pyatspi.STATE_EXPANDED in states(header), "the details open")
+        self.assertNotIn(pyatspi.STATE_COLLAPSED, states(header))
+
+    def test_4_failure_is_announced(self):
+        self.send("start /fail")
+        wait_for(lambda: "Ce lien n’a pas pu être téléchargé." in self.announced,
+                 "the failure announced")
+
+    def test_5_about_reads_each_tool_before_its_version(self):
+        self.send("about")
+        dialog = self.find_soon(pyatspi.ROLE_DIALOG, "À propos d’Orvanto")
+
+        def labels():
+            names = [node.name for node in walk(dialog) if node.getRole() == pyatspi.ROLE_LABEL]
+            return None if "recherche…" in names else names
+        names = wait_for(labels, "the versions read")
+        tools = ["yt-dlp", "ffmpeg", "ffprobe", "deno"]
+        first = names.index(tools[0])
+        # Each tool, then its version, right after the maker's line.
+        self.assertEqual(names[first - 1], "par Kestrine", names)
+        self.assertEqual(names[first:first + 8:2], tools, names)
+        self.find_soon(pyatspi.ROLE_PUSH_BUTTON, "Fermer")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
