@@ -9,6 +9,7 @@
 #include "QuitController.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QMimeData>
 
@@ -22,7 +23,9 @@ MainWindow::MainWindow(DownloadModel& model, DesktopServices& services, const En
     auto* content = new ContentView(model, services, this);
     setCentralWidget(content);
     buildMenu(services, bundle);
-    // The Part's sizes are the content's; the menu bar comes on top.
+    // The window's sizes are the content's; the menu bar comes on top.
+    // No title is set; a screen reader still names the window after the application.
+    setAccessibleName(QGuiApplication::applicationDisplayName());
     resize(content->sizeHint() + QSize(0, menuBar()->sizeHint().height()));
 }
 

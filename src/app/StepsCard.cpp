@@ -39,26 +39,18 @@ StepsCard::StepsCard(DownloadModel& model, QWidget* parent) : QWidget(parent), m
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(20);
 
-    const auto step = [&](const QString& number, const QString& title, QLayout* content) {
+    // Each heading made before its controls, so that a screen reader reads it first.
+    const auto step = [&](const QString& number, const QString& title,
+                          QLayout* (StepsCard::*content)()) {
         auto* stepColumn = new QVBoxLayout;
         stepColumn->setSpacing(9);
         stepColumn->addWidget(stepHeading(number, title));
-        stepColumn->addLayout(content);
+        stepColumn->addLayout((this->*content)());
         column->addLayout(stepColumn);
     };
-    step(QStringLiteral("1"), QStringLiteral("Colle ton lien"), linkRow());
-
-    m_formatMenu = new FormatMenu(this);
-    m_formatMenu->setObjectName(QStringLiteral("formatMenu"));
-    m_formatMenu->setAccessibleName(tr("Format"));
-    m_formatMenu->setFont(typeface(13));
-    m_formatMenu->setMinimumHeight(34);
-    for (const DownloadFormat format : allDownloadFormats)
-        m_formatMenu->addItem(QString::fromUtf8(label(format)));
-    auto* formatRow = new QHBoxLayout;
-    formatRow->addWidget(m_formatMenu, 1);
-    step(QStringLiteral("2"), QStringLiteral("Choisis ton format"), formatRow);
-    step(QStringLiteral("3"), QStringLiteral("Enregistre où tu veux"), folderRow());
+    step(QStringLiteral("1"), QStringLiteral("Colle ton lien"), &StepsCard::linkRow);
+    step(QStringLiteral("2"), QStringLiteral("Choisis ton format"), &StepsCard::formatRow);
+    step(QStringLiteral("3"), QStringLiteral("Enregistre où tu veux"), &StepsCard::folderRow);
 
     m_playlistBox = new QCheckBox(tr("Télécharger toute la playlist"), this);
     m_playlistBox->setObjectName(QStringLiteral("playlistBox"));
@@ -71,6 +63,20 @@ StepsCard::StepsCard(DownloadModel& model, QWidget* parent) : QWidget(parent), m
     column->addWidget(m_playlistBox);
     column->addLayout(actionRow());
     bind();
+}
+
+QLayout* StepsCard::formatRow()
+{
+    m_formatMenu = new FormatMenu(this);
+    m_formatMenu->setObjectName(QStringLiteral("formatMenu"));
+    m_formatMenu->setAccessibleName(tr("Format"));
+    m_formatMenu->setFont(typeface(13));
+    m_formatMenu->setMinimumHeight(34);
+    for (const DownloadFormat format : allDownloadFormats)
+        m_formatMenu->addItem(QString::fromUtf8(label(format)));
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_formatMenu, 1);
+    return row;
 }
 
 QWidget* StepsCard::stepHeading(const QString& number, const QString& title)

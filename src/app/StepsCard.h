@@ -30,6 +30,7 @@ protected:
 private:
     QWidget* stepHeading(const QString& number, const QString& title);
     QLayout* linkRow();
+    QLayout* formatRow();
     QLayout* folderRow();
     QLayout* actionRow();
     void bind();

@@ -334,7 +334,7 @@ private slots:
         w.finish();
     }
 
-    // The main button's plate: the Part's opacity when disabled, lighter while pressed, and
+    // The main button's plate: 0.42 opaque when disabled, lighter while pressed, and
     // as tall as its text plus 28.
     void mainButtonPlate()
     {
@@ -485,7 +485,7 @@ private slots:
         saveSnapshot(w.window, u"wide-1400"_s);
     }
 
-    // A failure whose cause is known says why and what to do under the Part's own texts.
+    // A failure whose cause is known says why and what to do under the usual texts.
     void failureShowsItsHint()
     {
         Window w;

@@ -281,7 +281,7 @@ private slots:
     }
 
     // The cause of the run's last ERROR line (or a missing component's warning) explains a
-    // failure; the Part's texts stay as they are.
+    // failure; the usual texts stay as they are.
     void failuresCarryTheirHint_data()
     {
         QTest::addColumn<QStringList>("lines");

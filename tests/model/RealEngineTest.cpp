@@ -245,7 +245,7 @@ private slots:
         }
     }
 
-    // Each failure ends with the Part's texts and the hint of its cause.
+    // Each failure ends with the usual texts and the hint of its cause.
     void failures_data()
     {
         QTest::addColumn<QString>("link"); // a path on the test's server, or a whole link

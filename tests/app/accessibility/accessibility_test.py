@@ -101,6 +101,8 @@ class ScreenReaderView(unittest.TestCase):
         return wait_for(lambda: self.find(role, name), f"{role} {name!r}")
 
     def test_1_start(self):
+        # No title is set, yet the window has the application's name.
+        self.find_soon(pyatspi.ROLE_FRAME, APP_NAME)
         field = self.find_soon(pyatspi.ROLE_TEXT, "Lien de la vidéo ou de l’audio")
         wait_for(lambda: pyatspi.STATE_FOCUSED in states(field), "the focus on the link field")
 
@@ -110,6 +112,13 @@ class ScreenReaderView(unittest.TestCase):
 
         # The folder line reads as text: the whole path, however the window shortens it.
         self.find_soon(pyatspi.ROLE_LABEL, self.folder)
+
+        # Each step's heading is read before its controls.
+        order = [node.name for node in walk(self.app)]
+        for heading, control in (("Colle ton lien", "Lien de la vidéo ou de l’audio"),
+                                 ("Choisis ton format", "Format"),
+                                 ("Enregistre où tu veux", self.folder)):
+            self.assertLess(order.index(heading), order.index(control), order)
 
     def test_2_success_is_announced_with_its_title(self):
         self.send("start /success")
