@@ -55,13 +55,13 @@ DetailsPanel::DetailsPanel(DownloadModel& model, QWidget* parent) : QWidget(pare
     headerRow->addWidget(m_header, 0, Qt::AlignLeft);
     headerRow->addStretch(1);
     // Logs go into bug reports; selecting 80 lines by hand is no fun.
-    auto* copyButton = makeLinkButton(tr("Copier le journal"), 11, this);
-    copyButton->setObjectName(QStringLiteral("copyLogButton"));
-    headerRow->addWidget(copyButton);
+    m_copyButton = makeLinkButton(tr("Copier le journal"), 11, this);
+    m_copyButton->setObjectName(QStringLiteral("copyLogButton"));
+    headerRow->addWidget(m_copyButton);
     column->addLayout(headerRow);
 
     connect(m_header, &QToolButton::toggled, this, &DetailsPanel::setOpen);
-    connect(copyButton, &QPushButton::clicked, &model, &DownloadModel::copyLog);
+    connect(m_copyButton, &QPushButton::clicked, &model, &DownloadModel::copyLog);
     connect(&model, &DownloadModel::logChanged, this, &DetailsPanel::showLog);
     showLog();
 }
@@ -81,11 +81,15 @@ void DetailsPanel::createText()
     // Plain monospaced text needs no shaping, the dearest part of laying out long lines.
     mono.setStyleStrategy(QFont::PreferNoShaping);
     m_text->setFont(mono);
-    m_text->document()->setDocumentMargin(12);
-    m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: "
-                                         "none; border-radius: 8px; }")
-                              .arg(Palette::background.name(), Palette::muted.name()));
+    // 12 of inset, the 1-wide outline that shows the focus included.
+    m_text->document()->setDocumentMargin(11);
+    m_text->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid transparent; "
+                       "border-radius: 8px; } QPlainTextEdit:focus { border-color: %3; }")
+            .arg(Palette::background.name(), Palette::muted.name(), Palette::cyan.name()));
     layout()->addWidget(m_text);
+    // Made after the rest of the window, yet reached by Tab where it stands.
+    setTabOrder(m_copyButton, m_text);
 
     rebuild(m_model.log());
     m_shown = m_model.log();

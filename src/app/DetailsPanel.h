@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QPlainTextEdit;
+class QPushButton;
 
 namespace orvanto {
 
@@ -33,6 +34,7 @@ private:
 
     DownloadModel& m_model;
     DisclosureButton* m_header;
+    QPushButton* m_copyButton;
     QPlainTextEdit* m_text = nullptr;
     QStringList m_shown;
 };

@@ -295,6 +295,33 @@ private slots:
         QVERIFY(w.run.waitUntilIdle());
     }
 
+    // Every control on the Tab chain shows when it has the focus.
+    void focusShowsOnEveryControl()
+    {
+        Window w;
+        w.run.startLink(u"/disk-full"_s); // the hint's action and the details panel, too
+        QVERIFY(w.run.waitUntilIdle());
+        w.get<DetailsPanel>("detailsPanel")->setOpen(true);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        w.linkField()->setFocus();
+        QWidget* previous = w.linkField();
+        QImage previousFocused = previous->grab().toImage();
+        QStringList chain;
+        do {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* current = QApplication::focusWidget();
+            QVERIFY2(previous->grab().toImage() != previousFocused,
+                     qPrintable(previous->objectName()));
+            previous = current;
+            previousFocused = current->grab().toImage();
+            chain << current->objectName();
+        } while (previous != w.linkField() && chain.size() < 20);
+        QCOMPARE(chain, (QStringList{u"pasteButton"_s, u"formatMenu"_s, u"chooseButton"_s,
+                                     u"playlistBox"_s, u"startButton"_s, u"hintAction"_s,
+                                     u"openFolderButton"_s, u"detailsHeader"_s, u"copyLogButton"_s,
+                                     u"logText"_s, u"productLink"_s, u"linkField"_s}));
+    }
+
     void footerAndFolderButtonsDoTheirJobs()
     {
         Window w;
