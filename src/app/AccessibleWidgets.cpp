@@ -59,42 +59,36 @@ private:
     FormatMenu* menu() const { return static_cast<FormatMenu*>(object()); }
 };
 
-// Static text whose name is the whole text, however it is elided on screen.
-class ElidedLabelInterface : public QAccessibleWidget
+// Named by its accessible name or else by its whole text (however it is elided on screen).
+template <typename Widget> class NamedByText : public QAccessibleWidget
 {
 public:
-    explicit ElidedLabelInterface(ElidedLabel* label)
-        : QAccessibleWidget(label, QAccessible::StaticText)
-    {}
+    NamedByText(Widget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
 
     QString text(QAccessible::Text kind) const override
     {
         const QString own = QAccessibleWidget::text(kind);
         if (kind != QAccessible::Name || !own.isEmpty())
             return own;
-        return static_cast<ElidedLabel*>(object())->text();
+        return widget()->text();
     }
+
+protected:
+    Widget* widget() const { return static_cast<Widget*>(object()); }
 };
 
-class DisclosureButtonInterface : public QAccessibleWidget
+class DisclosureButtonInterface : public NamedByText<DisclosureButton>
 {
 public:
     explicit DisclosureButtonInterface(DisclosureButton* button)
-        : QAccessibleWidget(button, QAccessible::Button)
+        : NamedByText(button, QAccessible::Button)
     {}
 
-    QString text(QAccessible::Text kind) const override
-    {
-        const QString own = QAccessibleWidget::text(kind);
-        if (kind != QAccessible::Name || !own.isEmpty())
-            return own;
-        return button()->text();
-    }
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
         state.expandable = true;
-        state.expanded = button()->isChecked();
+        state.expanded = widget()->isChecked();
         state.collapsed = !state.expanded;
         return state;
     }
@@ -105,28 +99,9 @@ public:
     void doAction(const QString& action) override
     {
         if (action == pressAction())
-            button()->click();
+            widget()->click();
         else
             QAccessibleWidget::doAction(action);
-    }
-
-private:
-    DisclosureButton* button() const { return static_cast<DisclosureButton*>(object()); }
-};
-
-class LiveLabelInterface : public QAccessibleWidget
-{
-public:
-    explicit LiveLabelInterface(LiveLabel* label)
-        : QAccessibleWidget(label, QAccessible::AlertMessage)
-    {}
-
-    QString text(QAccessible::Text kind) const override
-    {
-        const QString own = QAccessibleWidget::text(kind);
-        if (kind != QAccessible::Name || !own.isEmpty())
-            return own;
-        return static_cast<LiveLabel*>(object())->text();
     }
 };
 
@@ -135,11 +110,11 @@ QAccessibleInterface* create(const QString&, QObject* object)
     if (auto* menu = qobject_cast<FormatMenu*>(object))
         return new FormatMenuInterface(menu);
     if (auto* label = qobject_cast<ElidedLabel*>(object))
-        return new ElidedLabelInterface(label);
+        return new NamedByText(label, QAccessible::StaticText);
     if (auto* button = qobject_cast<DisclosureButton*>(object))
         return new DisclosureButtonInterface(button);
     if (auto* label = qobject_cast<LiveLabel*>(object))
-        return new LiveLabelInterface(label);
+        return new NamedByText(label, QAccessible::AlertMessage);
     return nullptr;
 }
 
