@@ -1,6 +1,7 @@
-// scripts/provision-engines against a release of the engine served on 127.0.0.1: the checksum
-// decides, an unreachable, stalled or oversized server is said clearly, ORVANTO_YTDLP comes
-// first, only a self-contained engine is taken, and a working engine in place is kept.
+// scripts/provision-engines against a release of the engine served on 127.0.0.1, signed by a
+// key the test makes: the signature and the checksum decide, an unreachable, stalled or oversized
+// server is said clearly, ORVANTO_YTDLP comes first, only a self-contained engine is taken, and a
+// working engine in place is kept.
 
 #include "ModelTestSupport.h"
 
@@ -47,6 +48,45 @@ QByteArray printing(const char* version)
     return zipApplication(u"print('%1')\n"_s.arg(QLatin1String(version)));
 }
 
+// gpg with a home of its own, where the test's signing keys live.
+class Signer
+{
+public:
+    ~Signer()
+    {
+        QProcess::execute(u"gpgconf"_s, {u"--homedir"_s, m_home.path(), u"--kill"_s, u"all"_s});
+    }
+    QByteArray gpg(const QStringList& arguments) const
+    {
+        QProcess gpg;
+        gpg.start(u"gpg"_s, QStringList{u"--batch"_s, u"--homedir"_s, m_home.path()} + arguments);
+        if (!gpg.waitForFinished(60'000) || gpg.exitCode() != 0)
+            qFatal("gpg %s: %s", qPrintable(arguments.join(u' ')),
+                   gpg.readAllStandardError().data());
+        return gpg.readAllStandardOutput();
+    }
+    // A new signing key for `user`; its fingerprint.
+    QString newKey(const QString& user) const
+    {
+        gpg({u"--passphrase"_s, u""_s, u"--quick-gen-key"_s, user, u"ed25519"_s, u"sign"_s,
+             u"never"_s});
+        const QByteArray listing = gpg({u"--with-colons"_s, u"--list-keys"_s, user});
+        for (const QByteArray& line : listing.split('\n')) {
+            if (line.startsWith("fpr:"))
+                return QString::fromLatin1(line.split(':').value(9));
+        }
+        return {};
+    }
+    void sign(const QString& key, const QString& file) const
+    {
+        gpg({u"--yes"_s, u"--local-user"_s, key, u"--output"_s, file + u".sig"_s,
+             u"--detach-sign"_s, file});
+    }
+
+private:
+    QTemporaryDir m_home;
+};
+
 } // namespace
 
 class ProvisionTest : public QObject
@@ -59,6 +99,10 @@ class ProvisionTest : public QObject
     std::unique_ptr<MediaServer> m_server;
     std::unique_ptr<MediaServer> m_largeServer;
     QTcpServer m_silent; // takes connections and never answers
+    Signer m_signer;
+    QString m_releaseKey; // stands in for yt-dlp's signing key
+    QString m_otherKey;
+    QTemporaryDir m_keys;
 
     QString base(const QString& name) const
     {
@@ -76,6 +120,12 @@ private slots:
     {
         m_releaseEngine = printing("2026.08.19");
         QVERIFY(!m_releaseEngine.isEmpty());
+        m_releaseKey = m_signer.newKey(u"Orvanto test release <release@orvanto.invalid>"_s);
+        m_otherKey = m_signer.newKey(u"Someone else <else@orvanto.invalid>"_s);
+        QFile key(m_keys.filePath(u"release.asc"_s));
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.write(m_signer.gpg({u"--armor"_s, u"--export"_s, m_releaseKey}));
+        key.close();
         QVERIFY(writeExecutable(m_release.filePath(u"yt-dlp"_s), m_releaseEngine));
         m_server = std::make_unique<MediaServer>(m_release.path());
         QVERIFY(!m_server->base().isEmpty());
@@ -87,6 +137,7 @@ private slots:
         QVERIFY(largeSums.open(QIODevice::WriteOnly));
         largeSums.write(QByteArray(64, '0') + "  yt-dlp\n");
         largeSums.close();
+        m_signer.sign(m_releaseKey, largeSums.fileName());
         m_largeServer = std::make_unique<MediaServer>(m_large.path());
         QVERIFY(m_silent.listen(QHostAddress::LocalHost));
     }
@@ -98,8 +149,10 @@ private slots:
 
     void ytDlpComesFromACheckedSource_data()
     {
-        QTest::addColumn<QString>("base");         // "" = the test's server; "large"; "silent"
-        QTest::addColumn<QByteArray>("checksum");  // of yt-dlp in the list; "" = the right one
+        QTest::addColumn<QString>("base");        // "" = the test's server; "large"; "silent"
+        QTest::addColumn<QByteArray>("checksum"); // of yt-dlp in the list; "" = the right one
+        QTest::addColumn<QString>(
+            "signer"); // "" = the release key; "other", "none", "stale", "unpinned"
         QTest::addColumn<QByteArray>("ownEngine"); // ORVANTO_YTDLP's program, if any
         QTest::addColumn<QByteArray>("inPlace");   // a yt-dlp already in the tree, if any
         QTest::addColumn<int>("status");
@@ -109,40 +162,55 @@ private slots:
         const QByteArray none;
         const QByteArray own = printing("2025.12.01");
         const QString unreachable = u"http://127.0.0.1:1"_s;
-        QTest::newRow("release, checksum matches") << u""_s << none << none << none << 0 << release
-                                                   << u"yt-dlp 2026.08.19 (http://127.0.0.1"_s;
+        QTest::newRow("release, checksum matches")
+            << u""_s << none << u""_s << none << none << 0 << release
+            << u"yt-dlp 2026.08.19 (http://127.0.0.1"_s;
         QTest::newRow("release, wrong checksum")
-            << u""_s << QByteArray(64, 'a') << none << none << 3 << none
+            << u""_s << QByteArray(64, 'a') << u""_s << none << none << 3 << none
             << u"does not match its published SHA-256 checksum; it was refused"_s;
+        QTest::newRow("checksums signed by another key")
+            << u""_s << none << u"other"_s << none << none << 3 << none
+            << u"are not signed by yt-dlp's signing key"_s;
+        QTest::newRow("a signature over other checksums")
+            << u""_s << none << u"stale"_s << none << none << 3 << none
+            << u"are not signed by yt-dlp's signing key"_s;
+        // The key file names a good signer, but not the one whose fingerprint is pinned.
+        QTest::newRow("a key that is not the pinned one")
+            << u""_s << none << u"unpinned"_s << none << none << 3 << none
+            << u"are not signed by yt-dlp's signing key"_s;
+        QTest::newRow("unsigned release") << u""_s << none << u"none"_s << none << none << 3 << none
+                                          << u"could not download SHA2-256SUMS.sig from"_s;
         QTest::newRow("unreachable server")
-            << unreachable << none << none << none << 3 << none
-            << u"could not download yt-dlp from http://127.0.0.1:1"_s;
-        QTest::newRow("ORVANTO_YTDLP first")
-            << u""_s << none << own << none << 0 << own << u"yt-dlp 2025.12.01 (ORVANTO_YTDLP)"_s;
+            << unreachable << none << u""_s << none << none << 3 << none
+            << u"could not download SHA2-256SUMS from http://127.0.0.1:1"_s;
+        QTest::newRow("ORVANTO_YTDLP first") << u""_s << none << u""_s << own << none << 0 << own
+                                             << u"yt-dlp 2025.12.01 (ORVANTO_YTDLP)"_s;
         QTest::newRow("ORVANTO_YTDLP too old, then the release")
-            << u""_s << none << printing("2024.01.01") << none << 0 << release
+            << u""_s << none << u""_s << printing("2024.01.01") << none << 0 << release
             << u"older than 2025.11.12"_s;
         QTest::newRow("a pip launcher is refused, then the release")
-            << u""_s << none << QByteArray("#!/usr/bin/python3\nimport sys\nprint('2025.12.01')\n")
-            << none << 0 << release << u"from ORVANTO_YTDLP is not self-contained"_s;
+            << u""_s << none << u""_s
+            << QByteArray("#!/usr/bin/python3\nimport sys\nprint('2025.12.01')\n") << none << 0
+            << release << u"from ORVANTO_YTDLP is not self-contained"_s;
         QTest::newRow("a --version that hangs is given up, then the release")
-            << u""_s << none << zipApplication(u"import time\ntime.sleep(600)\n"_s) << none << 0
-            << release << u"does not answer --version within 15 s"_s;
+            << u""_s << none << u""_s << zipApplication(u"import time\ntime.sleep(600)\n"_s) << none
+            << 0 << release << u"does not answer --version within 15 s"_s;
         QTest::newRow("offline, the engine in place stays")
-            << unreachable << none << none << own << 0 << own
+            << unreachable << none << u""_s << none << own << 0 << own
             << u"yt-dlp 2025.12.01 already in place stays"_s;
         QTest::newRow("offline, a broken engine in place goes")
-            << unreachable << none << none << QByteArray("not an engine") << 3 << none
-            << u"could not download yt-dlp"_s;
-        QTest::newRow("oversized release") << u"large"_s << none << none << none << 3 << none
-                                           << u"is larger than 64 MiB; it was refused"_s;
-        QTest::newRow("stalled server")
-            << u"silent"_s << none << none << own << 0 << own << u"could not download yt-dlp"_s;
+            << unreachable << none << u""_s << none << QByteArray("not an engine") << 3 << none
+            << u"could not download SHA2-256SUMS"_s;
+        QTest::newRow("oversized release") << u"large"_s << none << u""_s << none << none << 3
+                                           << none << u"is larger than 64 MiB; it was refused"_s;
+        QTest::newRow("stalled server") << u"silent"_s << none << u""_s << none << own << 0 << own
+                                        << u"could not download SHA2-256SUMS"_s;
     }
     void ytDlpComesFromACheckedSource()
     {
         QFETCH(QString, base);
         QFETCH(QByteArray, checksum);
+        QFETCH(QString, signer);
         QFETCH(QByteArray, ownEngine);
         QFETCH(QByteArray, inPlace);
         QFETCH(int, status);
@@ -155,6 +223,14 @@ private slots:
         QVERIFY(sums.open(QIODevice::WriteOnly));
         sums.write(QByteArray(64, '0') + "  yt-dlp.exe\n" + checksum + "  yt-dlp\n");
         sums.close();
+        QFile::remove(sums.fileName() + u".sig"_s);
+        if (signer != u"none"_s)
+            m_signer.sign(signer == u"other"_s ? m_otherKey : m_releaseKey, sums.fileName());
+        if (signer == u"stale"_s) {
+            QVERIFY(sums.open(QIODevice::Append));
+            sums.write(QByteArray(64, '1') + "  yt-dlp_linux\n");
+            sums.close();
+        }
 
         QTemporaryDir tree;
         QTemporaryDir own;
@@ -166,6 +242,9 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"PATH"_s, u"/usr/bin:/bin"_s); // no yt-dlp of the machine's
         environment.insert(u"ORVANTO_YTDLP_RELEASES"_s, this->base(base));
+        environment.insert(u"ORVANTO_YTDLP_SIGNING_KEY"_s, m_keys.filePath(u"release.asc"_s));
+        environment.insert(u"ORVANTO_YTDLP_SIGNING_FINGERPRINT"_s,
+                           signer == u"unpinned"_s ? m_otherKey : m_releaseKey);
         environment.remove(u"ORVANTO_YTDLP"_s);
         if (!ownEngine.isEmpty()) {
             QVERIFY(writeExecutable(own.filePath(u"yt-dlp"_s), ownEngine));
