@@ -3,6 +3,7 @@
 #include "AccessibleWidgets.h"
 #include "Appearance.h"
 #include "BuildSettings.h"
+#include "CursorBlinkLimit.h"
 #include "DownloadModel.h"
 #include "EndNotifier.h"
 #include "EngineBundle.h"
@@ -40,6 +41,7 @@ struct OrvantoApp::Parts
     EndNotifier endNotifier;
     TaskbarProgress taskbarProgress;
     SignalQuit signalQuit;
+    CursorBlinkLimit cursorBlinkLimit;
 };
 
 OrvantoApp::OrvantoApp(int& argc, char** argv) : m_application(argc, argv)

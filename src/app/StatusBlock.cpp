@@ -7,6 +7,7 @@
 #include "LinkButton.h"
 #include "LiveLabel.h"
 #include "Palette.h"
+#include "ProgressBar.h"
 #include "Typography.h"
 
 #include <QHBoxLayout>
@@ -52,16 +53,10 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     setTextColour(m_titleLabel, Palette::muted);
     column->addWidget(m_titleLabel);
 
-    m_progressBar = new QProgressBar(this);
+    m_progressBar = new ProgressBar(this);
     m_progressBar->setObjectName(QStringLiteral("progressBar"));
     m_progressBar->setAccessibleName(tr("Progression du téléchargement"));
-    m_progressBar->setTextVisible(false);
     m_progressBar->setFixedHeight(6);
-    m_progressBar->setStyleSheet(
-        QStringLiteral("QProgressBar { background: rgba(255, 255, 255, 0.1); border: none; "
-                       "border-radius: 3px; } QProgressBar::chunk { background: %1; "
-                       "border-radius: 3px; }")
-            .arg(Palette::cyan.name()));
     column->addWidget(m_progressBar);
 
     m_detailLabel = makeLabel({}, typeface(12), Palette::muted, this);

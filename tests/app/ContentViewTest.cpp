@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 #include "Appearance.h"
+#include "CursorBlinkLimit.h"
 #include "DetailsPanel.h"
 #include "ElidedLabel.h"
 #include "MainWindow.h"
@@ -14,12 +15,14 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -90,6 +93,18 @@ struct Window
             QVERIFY(run.waitUntilIdle());
         }
     }
+};
+
+// Counts the paint events of a widget.
+struct PaintCounter : QObject
+{
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
 };
 
 QString progress(double done)
@@ -425,6 +440,42 @@ private slots:
         QCOMPARE(bar->value(), 1000);
         QVERIFY(!w.shown("percentLabel"));
         saveSnapshot(w.window, u"finished"_s);
+    }
+
+    // While a link opens the bar is busy, calmly: at most its 10 frames a second.
+    void busyBarIsCalm()
+    {
+        Window w;
+        QVERIFY(w.run.startWaiting(u"/wait"_s) > 0);
+        auto* bar = w.get<QProgressBar>("progressBar");
+        QCOMPARE(bar->maximum(), 0);
+        PaintCounter paints(bar);
+        QTest::qWait(2000);
+        QVERIFY2(paints.count >= 1 && paints.count <= 22,
+                 qPrintable(QString::number(paints.count)));
+        saveSnapshot(w.window, u"busy"_s);
+        w.finish();
+    }
+
+    // After a while without input the cursor stays shown instead of blinking; a key brings the
+    // blinking back.
+    void cursorStopsBlinkingWhenIdle()
+    {
+        Window w;
+        const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+        QVERIFY(flashTime > 0);
+        {
+            CursorBlinkLimit limit(std::chrono::milliseconds(300));
+            QVERIFY(QTest::qWaitForWindowActive(&w.window));
+            w.linkField()->setFocus();
+            QTRY_COMPARE(QGuiApplication::styleHints()->cursorFlashTime(), 0);
+            PaintCounter paints(w.linkField());
+            QTest::qWait(1500);
+            QCOMPARE(paints.count, 0);
+            QTest::keyClick(w.linkField(), Qt::Key_A);
+            QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), flashTime);
+        }
+        QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), flashTime);
     }
 
     void longFolderIsElidedInTheMiddle()
