@@ -1,11 +1,11 @@
-// The window's main-thread cost per engine log line, with a full log (80 lines of the given
+// The window's main-thread CPU per engine log line, with a full log (80 lines of the given
 // length: 1,800 characters, the longest kept, or 150, a usual engine line): the model's
-// receive, the panel's update and, where asked, the repaint, under the offscreen platform.
-// Cases (the first argument):
-//   0  panel open, no repaint
-//   1  panel open, one repaint per line (lines that arrive one at a time)
-//   2  panel closed, one repaint per line
-//   3  panel open, one repaint per 64 lines (a burst, as the reader hands them over)
+// receive, the panel's update and its repaints, coalesced to at most 10 a second, under the
+// offscreen platform. Cases (the first argument):
+//   0  panel open, lines in a tight loop (the receive alone; the panel follows later)
+//   1  panel open, a line every 10 ms with the event loop running, as a chatty engine prints
+//   2  panel closed, the same pace
+//   3  panel open, bursts of 64 lines, as the reader hands them over, each shown
 
 #include "Appearance.h"
 #include "DetailsPanel.h"
@@ -55,9 +55,11 @@ void newLogLine(benchmark::State& state)
     for (auto _ : state) {
         for (int i = 0; i < linesPerPaint; ++i)
             model.receive(logLine(number++, length), token);
-        // Layout and painting happen when the event loop next runs.
-        if (mode != 0)
-            QApplication::processEvents();
+        // The CPU time counts what the event loop does meanwhile: layout, painting.
+        if (mode == 1 || mode == 2)
+            QTest::qWait(10);
+        else if (mode == 3)
+            QTest::qWait(DetailsPanel::refreshMs);
     }
     state.SetItemsProcessed(state.iterations() * linesPerPaint);
     state.counters["us_per_line"] =

@@ -62,7 +62,10 @@ DetailsPanel::DetailsPanel(DownloadModel& model, QWidget* parent) : QWidget(pare
 
     connect(m_header, &QToolButton::toggled, this, &DetailsPanel::setOpen);
     connect(m_copyButton, &QPushButton::clicked, &model, &DownloadModel::copyLog);
-    connect(&model, &DownloadModel::logChanged, this, &DetailsPanel::showLog);
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(refreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, &DetailsPanel::showLog);
+    connect(&model, &DownloadModel::logChanged, this, &DetailsPanel::logChanged);
     showLog();
 }
 
@@ -105,8 +108,19 @@ void DetailsPanel::setOpen(bool open)
     m_header->setChecked(open);
     if (open && !m_text)
         createText();
+    else if (open && m_refresh.isActive())
+        showLog(); // what waited for the refresh shows as the panel opens
     if (m_text)
         m_text->setVisible(open);
+}
+
+// The panel comes and goes at once; its text follows with the next refresh, so that lines
+// arriving one by one cost one layout and one repaint per refresh, not one per line.
+void DetailsPanel::logChanged()
+{
+    setVisible(!m_model.log().isEmpty());
+    if (m_text && !m_refresh.isActive())
+        m_refresh.start();
 }
 
 void DetailsPanel::showLog()
@@ -115,6 +129,7 @@ void DetailsPanel::showLog()
     setVisible(!log.isEmpty());
     if (!m_text)
         return;
+    m_refresh.stop();
     QScrollBar* scroll = m_text->verticalScrollBar();
     const int position = scroll->value();
     // The usual change: the oldest lines dropped, new ones added at the end.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 class QPlainTextEdit;
@@ -12,8 +13,9 @@ class DisclosureButton;
 class DownloadModel;
 
 // The engine's log in a panel that opens and closes, present only while the log holds a line.
-// It follows the log line by line (never re-laying out the whole text) and keeps its scroll
-// position; its open state lasts as long as the window.
+// It follows the log line by line (never re-laying out the whole text), at most 10 times a
+// second however fast lines come, and keeps its scroll position; its open state lasts as long
+// as the window.
 class DetailsPanel : public QWidget
 {
     Q_OBJECT
@@ -26,8 +28,11 @@ public:
     QString text() const;
     void setOpen(bool open);
 
+    static constexpr int refreshMs = 100;
+
 private:
     void createText();
+    void logChanged();
     void showLog();
     void follow(qsizetype dropped, const QStringList& added);
     void rebuild(const QStringList& log);
@@ -37,6 +42,7 @@ private:
     QPushButton* m_copyButton;
     QPlainTextEdit* m_text = nullptr;
     QStringList m_shown;
+    QTimer m_refresh;
 };
 
 } // namespace orvanto

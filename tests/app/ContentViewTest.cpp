@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -510,21 +511,50 @@ private slots:
         const QUuid token = w.run.model->generation();
         for (int i = 0; i < 100; ++i)
             w.run.model->receive(u"[download] ligne %1"_s.arg(i), token);
-        QCOMPARE(panel->text(), w.run.model->log().join(u'\n'));
+        QTRY_COMPARE(panel->text(), w.run.model->log().join(u'\n'));
         QScrollBar* scroll = text->verticalScrollBar();
         QVERIFY(scroll->maximum() > 0);
         scroll->setValue(5);
         w.run.model->receive(u"[download] une de plus"_s, token);
+        QTRY_COMPARE(panel->text(), w.run.model->log().join(u'\n'));
         QCOMPARE(scroll->value(), 5);
-        QCOMPARE(panel->text(), w.run.model->log().join(u'\n'));
         w.run.model->cancel();
         QVERIFY(w.run.waitUntilIdle());
         w.run.model->setUrlText(u"https://fake.test/fail"_s);
         w.run.model->start();
         QVERIFY(w.run.waitUntilIdle());
         QVERIFY(panel->isVisible() && panel->isOpen());
-        QCOMPARE(panel->text(), w.run.model->log().join(u'\n'));
+        QTRY_COMPARE(panel->text(), w.run.model->log().join(u'\n'));
         saveSnapshot(w.window, u"failed-with-details"_s);
+    }
+
+    // Lines that come one by one, faster than the eye reads them, are shown together: at most
+    // 10 repaints a second, and the last line shows within a tenth of a second.
+    void logRepaintsAreCoalesced()
+    {
+        Window w;
+        QVERIFY(w.run.startWaiting(u"/wait"_s) > 0);
+        auto* panel = w.get<DetailsPanel>("detailsPanel");
+        panel->setOpen(true);
+        auto* text = w.get<QPlainTextEdit>("logText");
+        QTRY_VERIFY(text->isVisible());
+        const QUuid token = w.run.model->generation();
+        // A full log: each new line drops the oldest, and the whole view moves.
+        for (int i = 0; i < DownloadModel::maxLogLines; ++i)
+            w.run.model->receive(u"[download] avant %1"_s.arg(i), token);
+        QTRY_COMPARE(panel->text(), w.run.model->log().join(u'\n'));
+        PaintCounter paints(text->viewport());
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 50; ++i) {
+            w.run.model->receive(u"[download] ligne %1"_s.arg(i), token);
+            QTest::qWait(10);
+        }
+        QTRY_COMPARE(panel->text(), w.run.model->log().join(u'\n'));
+        const qint64 seconds = clock.elapsed() / 1000 + 1;
+        QVERIFY2(paints.count <= 10 * seconds + 1,
+                 qPrintable(u"%1 repaints in %2 ms"_s.arg(paints.count).arg(clock.elapsed())));
+        w.finish();
     }
 
     // Select all and copy gives exactly the lines; a short log does not scroll.
