@@ -70,6 +70,48 @@ BENCHMARK(newLogLine)
     ->ArgsProduct({{0, 1, 2, 3}, {DownloadModel::maxLogLineLength, 150}})
     ->Unit(benchmark::kMicrosecond);
 
+// The main-thread CPU per progress report while a download runs, a report every 10 ms with
+// the event loop running: the model's receive, the status block's texts and bar, their
+// layout and repaints. Counts the widgets painted per report.
+void progressReport(benchmark::State& state)
+{
+    TestBundle bundle;
+    FakeDesktopServices services;
+    DownloadModel model(bundle.bundle(), services);
+    QuitController quit([] { return QuitController::Answer::keepDownloading; }, [] {});
+    MainWindow window(model, services, bundle.bundle(), quit);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        state.SkipWithError("the window was not shown");
+    const QUuid token = model.generation();
+    model.receive(QStringLiteral("QX_TITLE:\"Un titre\""), token);
+    QTest::qWait(50);
+    struct PaintCounter : QObject
+    {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+        qint64 count = 0;
+    } paints;
+    for (QWidget* widget : window.findChildren<QWidget*>())
+        widget->installEventFilter(&paints);
+    qint64 done = 0;
+    for (auto _ : state) {
+        done = (done + 997) % 1'000'000;
+        model.receive(QStringLiteral("QX_PROGRESS:{\"downloaded_bytes\": %1, \"total_bytes\": "
+                                     "1000000, \"speed\": %2, \"eta\": %3}")
+                          .arg(done)
+                          .arg(2'000'000 + done)
+                          .arg(1000 - done / 1000),
+                      token);
+        QTest::qWait(10);
+    }
+    state.counters["paints_per_report"] = double(paints.count) / double(state.iterations());
+}
+BENCHMARK(progressReport)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)

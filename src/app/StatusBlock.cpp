@@ -44,6 +44,7 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     m_percentLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_percentLabel->setMinimumWidth(
         m_percentLabel->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
+    m_percentLabel->setAutoFillBackground(true);
     statusRow->addWidget(m_percentLabel, 0, Qt::AlignRight | Qt::AlignVCenter);
     column->addLayout(statusRow);
 
@@ -63,6 +64,9 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     m_detailLabel->setObjectName(QStringLiteral("detailLabel"));
     m_detailLabel->setWordWrap(true);
     m_detailLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Opaque, like the percentage: a new text repaints the label alone, not the block and the
+    // page behind it.
+    m_detailLabel->setAutoFillBackground(true);
     column->addWidget(m_detailLabel);
 
     column->addWidget(makeHint());
