@@ -1,16 +1,38 @@
 #include "Appearance.h"
 
+#include "Icons.h"
 #include "Palette.h"
 
 #include <QApplication>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
 
 namespace orvanto::Appearance {
 
+namespace {
+
+// Fusion, but the menu bar's overflow symbol is drawn from the window's own SVG: Fusion's is a
+// PNG file, and reading it loads every image format plugin before the first frame.
+class Style : public QProxyStyle
+{
+public:
+    Style() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override
+    {
+        if (icon == SP_ToolBarHorizontalExtensionButton)
+            return Icons::symbolIcon(QStringLiteral("chevrons-right"), Qt::white, 16);
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+};
+
+} // namespace
+
 void apply(QApplication& application)
 {
-    application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    application.setStyle(new Style);
     QPalette palette;
     const QColor text(Qt::white);
     QColor disabledText = Palette::muted;

@@ -1,0 +1,50 @@
+// What the window needs for its first frame: no image format plugin and no icon engine, which
+// are found and loaded from disk (the window's own symbols are drawn from its SVG sources).
+// Alone in its process, so that nothing else has loaded them before.
+
+#include "AppTestSupport.h"
+#include "Appearance.h"
+#include "MainWindow.h"
+#include "QuitController.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+
+using namespace orvanto;
+using namespace orvanto::test;
+using namespace Qt::Literals::StringLiterals;
+
+class FirstFrameTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_settingsDir;
+
+private slots:
+    void initTestCase() { useTemporarySettings(m_settingsDir.path()); }
+
+    void noImagePluginBeforeTheFirstFrame()
+    {
+        Appearance::apply(*qApp);
+        EngineRun run;
+        QuitController quit([] { return QuitController::Answer::keepDownloading; }, [] {});
+        quit.setModel(run.model.get());
+        MainWindow window(*run.model, run.services, run.bundle.bundle(), quit);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+        QFile maps(u"/proc/self/maps"_s);
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QStringList loaded;
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            if (line.contains("/imageformats/") || line.contains("/iconengines/"))
+                loaded << QString::fromLatin1(line.mid(line.lastIndexOf(' ') + 1));
+        }
+        loaded.removeDuplicates();
+        QVERIFY2(loaded.isEmpty(), qPrintable(loaded.join(u", "_s)));
+    }
+};
+
+QTEST_MAIN(FirstFrameTest)
+#include "FirstFrameTest.moc"
