@@ -7,6 +7,7 @@
 #include "DownloadModel.h"
 #include "EndNotifier.h"
 #include "EngineBundle.h"
+#include "FirstFrame.h"
 #include "Icons.h"
 #include "MainWindow.h"
 #include "QtDesktopServices.h"
@@ -51,7 +52,6 @@ OrvantoApp::OrvantoApp(int& argc, char** argv) : m_application(argc, argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Orvanto"));
     QApplication::setApplicationVersion(QStringLiteral(ORVANTO_VERSION));
     QGuiApplication::setDesktopFileName(BuildSettings::applicationId());
-    QApplication::setWindowIcon(Icons::applicationIcon());
     // Closing the window is a quit request, answered by the quit controller.
     QApplication::setQuitOnLastWindowClosed(false);
 }
@@ -92,6 +92,8 @@ OrvantoApp::Launch OrvantoApp::start()
     if (!link.isEmpty())
         parts.model.setUrlText(link);
     parts.window.show();
+    // Drawing the icon at three sizes would hold the first frame back.
+    afterFirstFrame(parts.window, [] { QApplication::setWindowIcon(Icons::applicationIcon()); });
     return Launch::opened;
 }
 

@@ -1,6 +1,9 @@
 // What the window needs for its first frame: no image format plugin and no icon engine, which
-// are found and loaded from disk (the window's own symbols are drawn from its SVG sources).
-// Alone in its process, so that nothing else has loaded them before.
+// are found and loaded from disk (the window's own symbols are drawn from its SVG sources),
+// and no work that can wait for it. Alone in its process, so that nothing else has loaded
+// plugins before.
+
+#include "FirstFrame.h"
 
 #include "AppTestSupport.h"
 #include "Appearance.h"
@@ -43,6 +46,27 @@ private slots:
         }
         loaded.removeDuplicates();
         QVERIFY2(loaded.isEmpty(), qPrintable(loaded.join(u", "_s)));
+    }
+
+    // Work put off until the first frame (the application icon) runs once it is painted.
+    void deferredWorkRunsAfterThePaint()
+    {
+        QWidget window;
+        struct PaintCounter : QObject
+        {
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                count += event->type() == QEvent::Paint;
+                return false;
+            }
+            int count = 0;
+        } paints;
+        window.installEventFilter(&paints);
+        int paintsBefore = -1;
+        afterFirstFrame(window, [&] { paintsBefore = paints.count; });
+        QCOMPARE(paintsBefore, -1);
+        window.show();
+        QTRY_VERIFY(paintsBefore >= 1);
     }
 };
 
