@@ -8,6 +8,7 @@
 #include "LiveLabel.h"
 #include "Palette.h"
 #include "ProgressBar.h"
+#include "SteadyLabel.h"
 #include "Typography.h"
 
 #include <QHBoxLayout>
@@ -40,10 +41,12 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     m_percentLabel = makeLabel({}, typeface(0), Palette::cyan, this);
     m_percentLabel->setObjectName(QStringLiteral("percentLabel"));
     // Room for the widest value, right-aligned, so the digits never shift the row (the UI
-    // fonts in use draw digits at one width; this Qt has no font feature switch for it).
+    // fonts in use draw digits at one width; this Qt has no font feature switch for it). A
+    // fixed size: a new value repaints the label and lays out nothing.
     m_percentLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_percentLabel->setMinimumWidth(
-        m_percentLabel->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
+    m_percentLabel->setFixedSize(
+        m_percentLabel->fontMetrics().horizontalAdvance(QStringLiteral("100 %")),
+        m_percentLabel->fontMetrics().height());
     m_percentLabel->setAutoFillBackground(true);
     statusRow->addWidget(m_percentLabel, 0, Qt::AlignRight | Qt::AlignVCenter);
     column->addLayout(statusRow);
@@ -60,13 +63,15 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     m_progressBar->setFixedHeight(6);
     column->addWidget(m_progressBar);
 
-    m_detailLabel = makeLabel({}, typeface(12), Palette::muted, this);
-    m_detailLabel->setObjectName(QStringLiteral("detailLabel"));
-    m_detailLabel->setWordWrap(true);
-    m_detailLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_detailLabel = new SteadyLabel(this);
+    QLabel* detail = m_detailLabel->label();
+    detail->setObjectName(QStringLiteral("detailLabel"));
+    detail->setFont(typeface(12));
+    setTextColour(detail, Palette::muted);
+    detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Opaque, like the percentage: a new text repaints the label alone, not the block and the
     // page behind it.
-    m_detailLabel->setAutoFillBackground(true);
+    detail->setAutoFillBackground(true);
     column->addWidget(m_detailLabel);
 
     column->addWidget(makeHint());

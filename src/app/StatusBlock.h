@@ -12,6 +12,7 @@ class DetailsPanel;
 class DownloadModel;
 class ElidedLabel;
 class LiveLabel;
+class SteadyLabel;
 
 // Where the download shows: status and percentage, the item's title, the progress bar, the
 // detail sentence, "Ouvrir le dossier" and the details panel.
@@ -34,7 +35,7 @@ private:
     QLabel* m_percentLabel;
     ElidedLabel* m_titleLabel;
     QProgressBar* m_progressBar;
-    QLabel* m_detailLabel;
+    SteadyLabel* m_detailLabel;
     QWidget* m_hintBox;
     QLabel* m_hintLabel;
     QLabel* m_adviceLabel;

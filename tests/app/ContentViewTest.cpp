@@ -479,6 +479,51 @@ private slots:
         QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), flashTime);
     }
 
+    // A progress report repaints what changed and lays out nothing: neither a new percentage
+    // nor a new detail of the same height. A detail that needs more lines still gets them.
+    void progressReportsLayOutNothing()
+    {
+        Window w;
+        QVERIFY(w.run.startWaiting(u"/wait"_s) > 0);
+        const QUuid token = w.run.model->generation();
+        const auto report = [&](int done, const QString& speed) {
+            w.run.model->receive(u"QX_PROGRESS:{\"downloaded_bytes\": %1, \"total_bytes\": "
+                                 u"100, \"speed\": %2, \"eta\": %3}"_s.arg(done)
+                                     .arg(speed)
+                                     .arg(100 - done),
+                                 token);
+        };
+        report(10, u"2500000"_s);
+        QTest::qWait(50);
+        QWidget* block = w.get<QWidget>("statusLabel")->parentWidget();
+        struct LayoutCounter : QObject
+        {
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                count += event->type() == QEvent::LayoutRequest;
+                return false;
+            }
+            int count = 0;
+        } layouts;
+        block->installEventFilter(&layouts);
+        for (int done = 11; done < 40; ++done) {
+            report(done, QString::number(1'000'000 + done * 7919));
+            QTest::qWait(5);
+        }
+        QCOMPARE(layouts.count, 0);
+        QCOMPARE(w.get<QLabel>("percentLabel")->text(), u"39 %"_s);
+
+        auto* detail = w.get<QLabel>("detailLabel");
+        const int oneLine = detail->height();
+        w.run.model->cancel();
+        QVERIFY(w.run.waitUntilIdle());
+        w.window.resize(650, 650);
+        w.run.startLink(u"/fail"_s);
+        QVERIFY(w.run.waitUntilIdle());
+        QTRY_VERIFY(detail->height() > oneLine); // the failure's detail wraps at this width
+        QTRY_COMPARE(detail->height(), detail->heightForWidth(detail->width()));
+    }
+
     void longFolderIsElidedInTheMiddle()
     {
         Window w;
