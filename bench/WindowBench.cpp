@@ -7,10 +7,10 @@
 //   2  panel closed, the same pace
 //   3  panel open, bursts of 64 lines, as the reader hands them over, each shown
 
+#include "AppTestSupport.h"
 #include "Appearance.h"
 #include "DetailsPanel.h"
 #include "MainWindow.h"
-#include "ModelTestSupport.h"
 #include "QuitController.h"
 
 #include <benchmark/benchmark.h>
@@ -32,22 +32,33 @@ QString logLine(int number, int length)
     return line.left(length);
 }
 
-void newLogLine(benchmark::State& state)
+// The window over a model of its own, shown.
+struct ShownWindow
 {
+    explicit ShownWindow(benchmark::State& state)
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            state.SkipWithError("the window was not shown");
+    }
+
     TestBundle bundle;
     FakeDesktopServices services;
-    DownloadModel model(bundle.bundle(), services);
-    QuitController quit([] { return QuitController::Answer::keepDownloading; }, [] {});
-    MainWindow window(model, services, bundle.bundle(), quit);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        state.SkipWithError("the window was not shown");
+    DownloadModel model{bundle.bundle(), services};
+    QuitController quit{[] { return QuitController::Answer::keepDownloading; }, [] {}};
+    MainWindow window{model, services, bundle.bundle(), quit};
+};
+
+void newLogLine(benchmark::State& state)
+{
+    ShownWindow shown(state);
+    DownloadModel& model = shown.model;
     const int mode = int(state.range(0));
     const int length = int(state.range(1));
     const QUuid token = model.generation();
     for (int i = 0; i < DownloadModel::maxLogLines; ++i)
         model.receive(logLine(i, length), token);
-    window.findChild<DetailsPanel*>()->setOpen(mode != 2);
+    shown.window.findChild<DetailsPanel*>()->setOpen(mode != 2);
     QApplication::processEvents();
 
     const int linesPerPaint = mode == 3 ? 64 : 1;
@@ -75,28 +86,14 @@ BENCHMARK(newLogLine)
 // layout and repaints. Counts the widgets painted per report.
 void progressReport(benchmark::State& state)
 {
-    TestBundle bundle;
-    FakeDesktopServices services;
-    DownloadModel model(bundle.bundle(), services);
-    QuitController quit([] { return QuitController::Answer::keepDownloading; }, [] {});
-    MainWindow window(model, services, bundle.bundle(), quit);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        state.SkipWithError("the window was not shown");
+    ShownWindow shown(state);
+    DownloadModel& model = shown.model;
     const QUuid token = model.generation();
     model.receive(QStringLiteral("QX_TITLE:\"Un titre\""), token);
     QTest::qWait(50);
-    struct PaintCounter : QObject
-    {
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            count += event->type() == QEvent::Paint;
-            return false;
-        }
-        qint64 count = 0;
-    } paints;
-    for (QWidget* widget : window.findChildren<QWidget*>())
-        widget->installEventFilter(&paints);
+    PaintCounter paints;
+    for (QWidget* widget : shown.window.findChildren<QWidget*>())
+        paints.watch(widget);
     qint64 done = 0;
     for (auto _ : state) {
         done = (done + 997) % 1'000'000;

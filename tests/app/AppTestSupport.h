@@ -2,6 +2,7 @@
 
 #include "ModelTestSupport.h"
 
+#include <QEvent>
 #include <QString>
 #include <QWidget>
 
@@ -10,6 +11,27 @@ namespace orvanto::test {
 // Saves a picture of `widget` as NAME.png in the build folder's snapshots/ for a person to
 // look at, and returns its path.
 QString saveSnapshot(QWidget& widget, const QString& name);
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget = nullptr)
+    {
+        if (widget)
+            watch(widget);
+    }
+    void watch(QWidget* widget) { widget->installEventFilter(this); }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 // The descendant of `root` with this object name; fails the test when there is none.
 template <typename T> T* child(QObject& root, const char* name)

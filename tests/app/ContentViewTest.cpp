@@ -96,18 +96,6 @@ struct Window
     }
 };
 
-// Counts the paint events of a widget.
-struct PaintCounter : QObject
-{
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
-    int count = 0;
-};
-
 QString progress(double done)
 {
     return u"QX_PROGRESS:{\"downloaded_bytes\": %1, \"total_bytes\": 100, \"speed\": 2500000, "

@@ -52,16 +52,7 @@ private slots:
     void deferredWorkRunsAfterThePaint()
     {
         QWidget window;
-        struct PaintCounter : QObject
-        {
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                count += event->type() == QEvent::Paint;
-                return false;
-            }
-            int count = 0;
-        } paints;
-        window.installEventFilter(&paints);
+        PaintCounter paints(&window);
         int paintsBefore = -1;
         afterFirstFrame(window, [&] { paintsBefore = paints.count; });
         QCOMPARE(paintsBefore, -1);
