@@ -8,6 +8,7 @@
 #include "OutputReader.h"
 #include "SettingsStore.h"
 #include "SystemError.h"
+#include "UserEngines.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -129,6 +130,11 @@ QString DownloadModel::progressLabel() const
     return QString::number(static_cast<int>(*m_fraction * 100)) + QStringLiteral(" %");
 }
 
+EngineBundle DownloadModel::engineBundle() const
+{
+    return m_userEngines ? m_userEngines->choose(m_bundle) : m_bundle;
+}
+
 void DownloadModel::setUrlText(const QString& text)
 {
     ChangeBatch(*this).set(m_urlText, text, &DownloadModel::urlTextChanged);
@@ -164,8 +170,9 @@ void DownloadModel::start()
         m_urlText.toStdString(), coreUrl(m_folder.toLocalFile()), m_format, m_playlist);
     if (!request)
         return failStart(QString::fromUtf8(errorDescription(request.error())));
-    const QString engines = m_bundle.enginesFolder();
-    std::vector<std::string> arguments{QFile::encodeName(m_bundle.ytDlp()).toStdString()};
+    const EngineBundle bundle = engineBundle();
+    const QString engines = bundle.enginesFolder();
+    std::vector<std::string> arguments{QFile::encodeName(bundle.ytDlp()).toStdString()};
     std::ranges::move(request->arguments(coreUrl(engines)), std::back_inserter(arguments));
     // Refused here, as the launch itself would refuse it, so the state stays as it was.
     if (!passesAsArguments(arguments))
@@ -173,16 +180,16 @@ void DownloadModel::start()
     if (!isWritableDirectory(m_folder.toLocalFile()))
         return failStart(QStringLiteral(
             "Ce dossier n’est pas accessible en écriture. Choisis un autre dossier."));
-    if (m_bundle.firstMissing())
+    if (bundle.firstMissing())
         return failStart(QStringLiteral("L’application est incomplète. Télécharge à nouveau "
                                         "Orvanto depuis ") +
                          BuildSettings::makerUrl() + QLatin1Char('.'));
-    launch(arguments);
+    launch(bundle, arguments);
 }
 
-void DownloadModel::launch(const std::vector<std::string>& arguments)
+void DownloadModel::launch(const EngineBundle& bundle, const std::vector<std::string>& arguments)
 {
-    const std::string enginesPath = QFile::encodeName(m_bundle.enginesFolder()).toStdString();
+    const std::string enginesPath = QFile::encodeName(bundle.enginesFolder()).toStdString();
     const auto environment = engineEnvironment(inheritedEnvironment(), enginesPath);
 
     std::expected<std::shared_ptr<EngineProcess>, int> process;
@@ -206,7 +213,7 @@ void DownloadModel::launch(const std::vector<std::string>& arguments)
         SettingsStore::write({{formatKey, QString::fromUtf8(rawValue(m_format))},
                               {folderKey, m_folder.toLocalFile()}});
 
-        process = EngineProcess::spawn(QFile::encodeName(m_bundle.launcher()).toStdString(),
+        process = EngineProcess::spawn(QFile::encodeName(bundle.launcher()).toStdString(),
                                        arguments, environment);
         if (process) {
             m_process = *process;

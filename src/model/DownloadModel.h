@@ -23,6 +23,7 @@ class ChangeBatch;
 class DesktopServices;
 class EngineProcess;
 class OutputReader;
+class UserEngines;
 
 // The one observable download: what the user entered, whether the engine runs and what the
 // window shows. Everything here runs on the main thread.
@@ -61,6 +62,11 @@ public:
     const Hint& hint() const { return m_hint; }
 
     bool canStart() const;
+    // The engines the next download uses: the user's updated ones when they are intact and newer.
+    EngineBundle engineBundle() const;
+    const EngineBundle& shippedBundle() const { return m_bundle; }
+    // Where the user's updates go; the bundle alone is used without.
+    void setUserEngines(UserEngines* engines) { m_userEngines = engines; }
     QString progressLabel() const;
     // The current launch's token; output carrying any other is ignored.
     QUuid generation() const { return m_generation; }
@@ -106,7 +112,7 @@ signals:
 private:
     void setFolder(const QUrl& folder);
     void failStart(const QString& reason);
-    void launch(const std::vector<std::string>& arguments);
+    void launch(const EngineBundle& bundle, const std::vector<std::string>& arguments);
     void readOutput();
     void applyProgress(const EngineEvent::Progress& progress, ChangeBatch& changes);
     void appendLog(const QString& line, ChangeBatch& changes);
@@ -116,6 +122,7 @@ private:
     std::optional<FailureCause> lostOutput(int code) const;
 
     EngineBundle m_bundle;
+    UserEngines* m_userEngines = nullptr;
     DesktopServices& m_services;
 
     QString m_urlText;

@@ -32,11 +32,11 @@ TEST(EngineRelease, ChecksumOfTheFileFromItsLine)
     EXPECT_EQ(publishedChecksum(list, "yt-dlp"), hash);
     EXPECT_EQ(publishedChecksum(std::string(64, 'A') + " *yt-dlp", "yt-dlp"), hash);
     for (const std::string& without : {
-             other + "  yt-dlp_linux\n",                 // no line for it
-             std::string(63, 'a') + "  yt-dlp\n",        // too short
-             std::string(64, 'g') + "  yt-dlp\n",        // not hex
-             hash + " yt-dlp\n",                         // one space only
-             hash + "  yt-dlp.exe\n",                    // another file
+             other + "  yt-dlp_linux\n",          // no line for it
+             std::string(63, 'a') + "  yt-dlp\n", // too short
+             std::string(64, 'g') + "  yt-dlp\n", // not hex
+             hash + " yt-dlp\n",                  // one space only
+             hash + "  yt-dlp.exe\n",             // another file
              std::string(),
          })
         EXPECT_EQ(publishedChecksum(without, "yt-dlp"), std::nullopt) << without;
@@ -51,12 +51,12 @@ TEST(EngineRelease, SignatureOnlyFromAGoodSignatureByThePinnedKey)
                              "[GNUPG:] VALIDSIG " +
                              pinned + " 2026-12-17 1797484685 0 4 0 22 8 00 " + pinned + "\n";
     EXPECT_TRUE(signedBy(good, pinned));
-    EXPECT_TRUE(signedBy("[GNUPG:] VALIDSIG " + subkey + " 2026-12-17 1 0 4 0 22 8 00 " + pinned,
-                         pinned));
+    EXPECT_TRUE(
+        signedBy("[GNUPG:] VALIDSIG " + subkey + " 2026-12-17 1 0 4 0 22 8 00 " + pinned, pinned));
     EXPECT_FALSE(signedBy(good, subkey));
     EXPECT_FALSE(signedBy(good, ""));
     EXPECT_FALSE(signedBy("[GNUPG:] BADSIG 4668C0C16EA2086E T <t@x.invalid>\n", pinned));
-    EXPECT_FALSE(signedBy("[GNUPG:] ERRSIG 4668C0C16EA2086E 22 8 00 1797484685 9 " + pinned,
-                          pinned));
+    EXPECT_FALSE(
+        signedBy("[GNUPG:] ERRSIG 4668C0C16EA2086E 22 8 00 1797484685 9 " + pinned, pinned));
     EXPECT_FALSE(signedBy("gpgv: VALIDSIG " + pinned, pinned));
 }

@@ -4,6 +4,7 @@
 // working engine in place is kept.
 
 #include "ModelTestSupport.h"
+#include "ReleaseSigner.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -48,45 +49,6 @@ QByteArray printing(const char* version)
     return zipApplication(u"print('%1')\n"_s.arg(QLatin1String(version)));
 }
 
-// gpg with a home of its own, where the test's signing keys live.
-class Signer
-{
-public:
-    ~Signer()
-    {
-        QProcess::execute(u"gpgconf"_s, {u"--homedir"_s, m_home.path(), u"--kill"_s, u"all"_s});
-    }
-    QByteArray gpg(const QStringList& arguments) const
-    {
-        QProcess gpg;
-        gpg.start(u"gpg"_s, QStringList{u"--batch"_s, u"--homedir"_s, m_home.path()} + arguments);
-        if (!gpg.waitForFinished(60'000) || gpg.exitCode() != 0)
-            qFatal("gpg %s: %s", qPrintable(arguments.join(u' ')),
-                   gpg.readAllStandardError().data());
-        return gpg.readAllStandardOutput();
-    }
-    // A new signing key for `user`; its fingerprint.
-    QString newKey(const QString& user) const
-    {
-        gpg({u"--passphrase"_s, u""_s, u"--quick-gen-key"_s, user, u"ed25519"_s, u"sign"_s,
-             u"never"_s});
-        const QByteArray listing = gpg({u"--with-colons"_s, u"--list-keys"_s, user});
-        for (const QByteArray& line : listing.split('\n')) {
-            if (line.startsWith("fpr:"))
-                return QString::fromLatin1(line.split(':').value(9));
-        }
-        return {};
-    }
-    void sign(const QString& key, const QString& file) const
-    {
-        gpg({u"--yes"_s, u"--local-user"_s, key, u"--output"_s, file + u".sig"_s,
-             u"--detach-sign"_s, file});
-    }
-
-private:
-    QTemporaryDir m_home;
-};
-
 } // namespace
 
 class ProvisionTest : public QObject
@@ -99,7 +61,7 @@ class ProvisionTest : public QObject
     std::unique_ptr<MediaServer> m_server;
     std::unique_ptr<MediaServer> m_largeServer;
     QTcpServer m_silent; // takes connections and never answers
-    Signer m_signer;
+    ReleaseSigner m_signer;
     QString m_releaseKey; // stands in for yt-dlp's signing key
     QString m_otherKey;
     QTemporaryDir m_keys;
@@ -124,7 +86,7 @@ private slots:
         m_otherKey = m_signer.newKey(u"Someone else <else@orvanto.invalid>"_s);
         QFile key(m_keys.filePath(u"release.asc"_s));
         QVERIFY(key.open(QIODevice::WriteOnly));
-        key.write(m_signer.gpg({u"--armor"_s, u"--export"_s, m_releaseKey}));
+        key.write(m_signer.armoredKey(m_releaseKey));
         key.close();
         QVERIFY(writeExecutable(m_release.filePath(u"yt-dlp"_s), m_releaseEngine));
         m_server = std::make_unique<MediaServer>(m_release.path());

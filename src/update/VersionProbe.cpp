@@ -1,0 +1,39 @@
+#include "VersionProbe.h"
+
+#include "EngineRelease.h"
+
+namespace orvanto {
+
+VersionProbe::VersionProbe(const QString& program, QObject* parent) : QObject(parent)
+{
+    connect(&m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        const QString version = QString::fromUtf8(m_process.readAllStandardOutput())
+                                    .section(QLatin1Char('\n'), 0, 0)
+                                    .trimmed();
+        const bool answered = status == QProcess::NormalExit && code == 0 &&
+                              compareEngineVersions(version.toStdString(), version.toStdString());
+        conclude(answered ? version : QString());
+    });
+    connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            conclude({});
+    });
+    m_timeout.setSingleShot(true);
+    connect(&m_timeout, &QTimer::timeout, this, [this] {
+        m_process.kill();
+        conclude({});
+    });
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_process.setStandardInputFile(QProcess::nullDevice());
+    m_timeout.start(timeoutMs);
+    m_process.start(program, {QStringLiteral("--version")});
+}
+
+void VersionProbe::conclude(const QString& version)
+{
+    m_timeout.stop();
+    m_process.disconnect(this);
+    emit finished(version);
+}
+
+} // namespace orvanto

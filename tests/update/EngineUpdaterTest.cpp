@@ -1,0 +1,335 @@
+// The engine updater against a release served on 127.0.0.1 and signed by a key the test makes:
+// only a release signed by that key, matching its signed checksum and newer than the engine in
+// use is installed; every refusal leaves the engine in use as it was; an update waits for the
+// running download; the previous engine comes back; a damaged copy gives way to the bundle.
+
+#include "EngineUpdater.h"
+
+#include "ModelTestSupport.h"
+#include "ReleaseSigner.h"
+#include "UserEngines.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace orvanto;
+using namespace orvanto::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A yt-dlp that gives `version` and otherwise is the fake engine, run under its own name so
+// that it checks the engine folder in its arguments against the folder it lies in.
+QByteArray engineGiving(const QString& version)
+{
+    return u"#!/bin/bash\nif [ \"$1\" = --version ]; then echo %1; exit 0; fi\n"
+           "exec -a \"$0\" %2 \"$@\"\n"_s.arg(version, QStringLiteral(ORVANTO_FAKE_ENGINE))
+               .toUtf8();
+}
+
+// One update: a user's engines folder beside a test bundle, a model and an updater.
+struct Update
+{
+    Update() { run.model->setUserEngines(&engines); }
+
+    // Checks for an update and returns the outcome's message.
+    QString check(EngineChannel channel = EngineChannel::stable)
+    {
+        QSignalSpy finished(&updater, &EngineUpdater::finished);
+        updater.check(channel);
+        if (!finished.wait(60'000))
+            return u"(no outcome)"_s;
+        outcome = finished.at(0).at(0).value<EngineUpdater::Outcome>();
+        return finished.at(0).at(1).toString();
+    }
+    bool usesShippedEngine() const
+    {
+        return run.model->engineBundle().enginesFolder() == run.bundle.bundle().enginesFolder();
+    }
+    bool leftNothing() const
+    {
+        return QDir(folder.path()).entryList({u"*.part"_s}, QDir::Files).isEmpty() &&
+               !engines.current() && !QFile::exists(folder.filePath(u"yt-dlp"_s));
+    }
+
+    EngineRun run;
+    QTemporaryDir folder;
+    UserEngines engines{folder.path()};
+    EngineUpdater updater{*run.model, engines};
+    EngineUpdater::Outcome outcome = EngineUpdater::Outcome::cancelled;
+};
+
+} // namespace
+
+class EngineUpdaterTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_settings;
+    QTemporaryDir m_keys;
+    QTemporaryDir m_release;
+    ReleaseSigner m_signer;
+    QString m_releaseKey;
+    QString m_otherKey;
+    std::unique_ptr<MediaServer> m_server;
+
+    QString published(const QString& file, EngineChannel channel = EngineChannel::stable) const
+    {
+        return m_release.filePath(
+            channel == EngineChannel::stable
+                ? u"yt-dlp/yt-dlp/releases/latest/download/"_s + file
+                : u"yt-dlp/yt-dlp-nightly-builds/releases/latest/download/"_s + file);
+    }
+
+    // Publishes `engine` with a checksum list signed as `signer` says ("" the release key;
+    // "other", "stale", "none"); `checksum` replaces the engine's own ("none": no line for it).
+    void publish(const QByteArray& engine, const QString& signer = {},
+                 const QByteArray& checksum = {}, EngineChannel channel = EngineChannel::stable)
+    {
+        QDir(m_release.filePath(u"yt-dlp"_s)).removeRecursively();
+        QVERIFY(writeFile(published(u"yt-dlp"_s, channel), engine));
+        const QByteArray hash =
+            checksum.isEmpty()
+                ? QCryptographicHash::hash(engine, QCryptographicHash::Sha256).toHex()
+                : checksum;
+        const QByteArray others =
+            QByteArray(64, 'c') + "  yt-dlp.exe\n" + QByteArray(64, 'd') + "  yt-dlp_linux\n";
+        const QString sums = published(u"SHA2-256SUMS"_s, channel);
+        QVERIFY(writeFile(sums, checksum == "none" ? others : others + hash + "  yt-dlp\n"));
+        if (signer == u"none"_s)
+            return;
+        if (signer == u"stale"_s) {
+            // A good signature, over another list.
+            QVERIFY(writeFile(sums, others));
+            m_signer.sign(m_releaseKey, sums);
+            QVERIFY(writeFile(sums, others + hash + "  yt-dlp\n"));
+            return;
+        }
+        m_signer.sign(signer == u"other"_s ? m_otherKey : m_releaseKey, sums);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        useTemporarySettings(m_settings.path());
+        m_releaseKey = m_signer.newKey(u"Orvanto test release <release@orvanto.invalid>"_s);
+        m_otherKey = m_signer.newKey(u"Someone else <else@orvanto.invalid>"_s);
+        const QString key = m_keys.filePath(u"release.asc"_s);
+        QVERIFY(writeFile(key, m_signer.armoredKey(m_releaseKey)));
+        qputenv("ORVANTO_YTDLP_SIGNING_KEY", key.toUtf8());
+        qputenv("ORVANTO_YTDLP_SIGNING_FINGERPRINT", m_releaseKey.toUtf8());
+        m_server = std::make_unique<MediaServer>(m_release.path());
+        QVERIFY(!m_server->base().isEmpty());
+        qputenv("ORVANTO_ENGINE_RELEASES", m_server->base().toUtf8());
+    }
+    void cleanupTestCase() { m_server.reset(); }
+
+    void aGoodReleaseIsUsedByTheNextDownload()
+    {
+        Update update;
+        QVERIFY(update.usesShippedEngine());
+        publish(engineGiving(u"2026.12.10"_s));
+        QCOMPARE(update.check(), u"Moteur mis à jour : 2026.12.10."_s);
+        QCOMPARE(update.engines.current()->version, u"2026.12.10"_s);
+        QCOMPARE(update.run.model->engineBundle().enginesFolder(), update.folder.path());
+        // The fake engine ends in error unless the engine folder in its arguments is its own.
+        update.run.startLink(u"/success"_s);
+        QVERIFY(update.run.waitUntilIdle());
+        QVERIFY2(!update.run.model->hasError(), qPrintable(update.run.model->log().join(u'\n')));
+        // Asked again: the signed checksum is the engine's own, nothing is downloaded.
+        QCOMPARE(update.check(), u"Le moteur est à jour."_s);
+    }
+
+    void theNightlyChannelHasItsOwnRepository()
+    {
+        Update update;
+        publish(engineGiving(u"2026.12.11.235959"_s), {}, {}, EngineChannel::nightly);
+        QCOMPARE(update.check(EngineChannel::nightly), u"Moteur mis à jour : 2026.12.11.235959."_s);
+    }
+
+    void aRefusedReleaseChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("engine");
+        QTest::addColumn<QString>("signer");
+        QTest::addColumn<QByteArray>("checksum");
+        QTest::addColumn<QString>("base"); // "" the server; "cut"; "closed"
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("message");
+        using O = EngineUpdater::Outcome;
+        const QByteArray newer = engineGiving(u"2026.12.10"_s);
+        const QString refusedSignature =
+            u"La signature de cette version n’est pas celle des auteurs du moteur : elle a été "
+            "refusée."_s;
+        QTest::newRow("signature by another key") << newer << u"other"_s << QByteArray() << u""_s
+                                                  << int(O::signatureRefused) << refusedSignature;
+        QTest::newRow("signature over another list")
+            << newer << u"stale"_s << QByteArray() << u""_s << int(O::signatureRefused)
+            << refusedSignature;
+        QTest::newRow("no signature")
+            << newer << u"none"_s << QByteArray() << u""_s << int(O::notSigned)
+            << u"Cette version du moteur n’est pas signée : elle a été refusée."_s;
+        QTest::newRow("list without the engine")
+            << newer << u""_s << QByteArray("none") << u""_s << int(O::checksumRefused)
+            << u"La liste signée de cette version ne mentionne pas le moteur : elle a été "
+               "refusée."_s;
+        QTest::newRow("checksum mismatch")
+            << newer << u""_s << QByteArray(64, 'a') << u""_s << int(O::checksumRefused)
+            << u"Le fichier téléchargé ne correspond pas à la liste signée : il a été refusé."_s;
+        // Large enough for the server to cut it short; the list and its signature come whole.
+        QTest::newRow("download cut short")
+            << newer + QByteArray(256 * 1024, '#') << u""_s << QByteArray() << u"cut"_s
+            << int(O::interrupted)
+            << u"Le téléchargement du moteur a été interrompu. Rien n’a été gardé ; réessaie plus "
+               "tard."_s;
+        QTest::newRow("not newer")
+            << engineGiving(u"2025.01.01"_s) << u""_s << QByteArray() << u""_s << int(O::notNewer)
+            << u"La version publiée (2025.01.01) n’est pas plus récente que le moteur en service "
+               "(2026.08.19) : rien n’a changé."_s;
+        QTest::newRow("the same version")
+            << engineGiving(u"2026.08.19"_s) << u""_s << QByteArray() << u""_s << int(O::upToDate)
+            << u"Le moteur est à jour."_s;
+        QTest::newRow("--version fails")
+            << QByteArray("#!/bin/sh\necho 2026.12.10\nexit 1\n") << u""_s << QByteArray() << u""_s
+            << int(O::broken)
+            << u"Le moteur téléchargé ne donne pas sa version : il a été refusé."_s;
+        QTest::newRow("no server")
+            << newer << u""_s << QByteArray() << u"closed"_s << int(O::offline)
+            << u"Le serveur des versions du moteur est injoignable. Vérifie ta connexion, puis "
+               "réessaie."_s;
+    }
+    void aRefusedReleaseChangesNothing()
+    {
+        QFETCH(QByteArray, engine);
+        QFETCH(QString, signer);
+        QFETCH(QByteArray, checksum);
+        QFETCH(QString, base);
+        QFETCH(int, outcome);
+        QFETCH(QString, message);
+        publish(engine, signer, checksum);
+        if (base == u"cut"_s)
+            qputenv("ORVANTO_ENGINE_RELEASES", (m_server->base() + u"/cut"_s).toUtf8());
+        if (base == u"closed"_s)
+            qputenv("ORVANTO_ENGINE_RELEASES", "http://127.0.0.1:1");
+        Update update;
+        const QString said = update.check();
+        qputenv("ORVANTO_ENGINE_RELEASES", m_server->base().toUtf8());
+        QCOMPARE(said, message);
+        QCOMPARE(int(update.outcome), outcome);
+        QVERIFY(update.leftNothing());
+        QVERIFY(update.usesShippedEngine());
+    }
+
+    void anUpdateWaitsForTheRunningDownload()
+    {
+        Update update;
+        publish(engineGiving(u"2026.12.10"_s));
+        QVERIFY(update.run.startWaiting(u"/wait"_s) > 0);
+        QSignalSpy finished(&update.updater, &EngineUpdater::finished);
+        QSignalSpy steps(&update.updater, &EngineUpdater::stepChanged);
+        update.updater.check(EngineChannel::stable);
+        QVERIFY(waitUntil(
+            [&] {
+                return !steps.isEmpty() &&
+                       steps.last().at(0).toString() ==
+                           u"Le nouveau moteur sera installé à la fin du téléchargement en cours."_s;
+            },
+            60'000));
+        QVERIFY(finished.isEmpty());
+        QVERIFY(!update.engines.current());
+        QVERIFY(!update.updater.canRollBack());
+        update.run.model->cancel();
+        QVERIFY(finished.wait(30'000));
+        QCOMPARE(finished.at(0).at(1).toString(), u"Moteur mis à jour : 2026.12.10."_s);
+        QVERIFY(!update.usesShippedEngine());
+    }
+
+    void thePreviousEngineComesBack()
+    {
+        Update update;
+        publish(engineGiving(u"2026.12.10"_s));
+        QCOMPARE(update.check(), u"Moteur mis à jour : 2026.12.10."_s);
+        const QByteArray first = readFile(update.folder.filePath(u"yt-dlp"_s));
+        publish(engineGiving(u"2026.12.12"_s));
+        QCOMPARE(update.check(), u"Moteur mis à jour : 2026.12.12."_s);
+        QVERIFY(update.updater.canRollBack());
+        QCOMPARE(update.updater.rollBack(), u"Moteur précédent rétabli : 2026.12.10."_s);
+        QCOMPARE(readFile(update.folder.filePath(u"yt-dlp"_s)), first);
+        QVERIFY(!update.usesShippedEngine());
+        // One step back only; the next one leaves the bundle's engine.
+        QCOMPARE(update.updater.rollBack(),
+                 u"Le moteur fourni avec Orvanto est de nouveau utilisé."_s);
+        QVERIFY(update.usesShippedEngine());
+        QVERIFY(!update.updater.canRollBack());
+    }
+
+    void aDamagedCopyGivesWayToTheBundle_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("changed") << u"changed"_s;
+        QTest::newRow("removed") << u"removed"_s;
+        QTest::newRow("a link gone") << u"link"_s;
+        QTest::newRow("the bundle's engine upgraded past it") << u"bundle"_s;
+    }
+    void aDamagedCopyGivesWayToTheBundle()
+    {
+        QFETCH(QString, damage);
+        Update update;
+        publish(engineGiving(u"2026.12.10"_s));
+        QCOMPARE(update.check(), u"Moteur mis à jour : 2026.12.10."_s);
+        const QString engine = update.folder.filePath(u"yt-dlp"_s);
+        if (damage == u"changed"_s)
+            QVERIFY(writeFile(engine, engineGiving(u"2026.12.31"_s)));
+        if (damage == u"removed"_s)
+            QVERIFY(QFile::remove(engine));
+        if (damage == u"link"_s) {
+            // Links are put back when their targets are there; a bundle without ffmpeg is not.
+            QVERIFY(QFile::remove(update.run.bundle.bundle().engine(u"ffmpeg"_s)));
+        }
+        if (damage == u"bundle"_s) {
+            QVERIFY(QFile::remove(update.run.bundle.bundle().ytDlp()));
+            QVERIFY(writeFile(update.run.bundle.bundle().ytDlp(), engineGiving(u"2027.01.05"_s)));
+            QFile::setPermissions(update.run.bundle.bundle().ytDlp(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QString inUse;
+            update.updater.readVersionInUse(&update.updater,
+                                            [&](const QString& version) { inUse = version; });
+            QVERIFY(waitUntil([&] { return !inUse.isEmpty(); }, 30'000));
+            QCOMPARE(inUse, u"2027.01.05"_s);
+        }
+        QVERIFY(update.usesShippedEngine());
+    }
+
+    void theRealEngineAsTheNewRelease()
+    {
+        const RealEngines real = RealEngines::fromEnvironment();
+        if (real.ytDlp.isEmpty())
+            QSKIP("ORVANTO_TEST_YTDLP names no engine");
+        Update update;
+        const QString shipped = update.run.bundle.bundle().ytDlp();
+        QVERIFY(QFile::remove(shipped));
+        QVERIFY(writeFile(shipped, "#!/bin/sh\necho 2025.06.01\n"));
+        QFile::setPermissions(shipped, QFile::ReadOwner | QFile::ExeOwner);
+        publish(readFile(real.ytDlp));
+        QCOMPARE(update.check(), u"Moteur mis à jour : 2026.08.19."_s);
+        QVERIFY(!update.usesShippedEngine());
+    }
+};
+
+QTEST_GUILESS_MAIN(EngineUpdaterTest)
+#include "EngineUpdaterTest.moc"
