@@ -46,7 +46,8 @@ struct ShownWindow
     FakeDesktopServices services;
     DownloadModel model{bundle.bundle(), services};
     QuitController quit{[] { return QuitController::Answer::keepDownloading; }, [] {}};
-    MainWindow window{model, services, bundle.bundle(), quit};
+    TestUpdater updates{model};
+    MainWindow window{model, services, updates.updater, quit};
 };
 
 void newLogLine(benchmark::State& state)

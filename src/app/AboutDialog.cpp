@@ -1,7 +1,7 @@
 #include "AboutDialog.h"
 
-#include "EngineAge.h"
 #include "EngineBundle.h"
+#include "EngineVersionText.h"
 #include "Icons.h"
 #include "Palette.h"
 #include "Typography.h"
@@ -13,23 +13,7 @@
 #include <QProcess>
 #include <QVBoxLayout>
 
-#include <chrono>
-
 namespace orvanto {
-
-namespace {
-
-// yt-dlp's version is its release date; its age says whether sites may have moved on since.
-QString withAge(const QString& version)
-{
-    const auto released = engineReleaseDate(version.toStdString());
-    if (!released)
-        return version;
-    const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-    return version + QStringLiteral(", ") + QString::fromStdString(ageText(*released, today));
-}
-
-} // namespace
 
 AboutDialog::AboutDialog(const EngineBundle& bundle, QWidget* parent) : QDialog(parent)
 {
@@ -81,7 +65,7 @@ void AboutDialog::readVersion(QFormLayout* form, const QString& name, const QStr
     connect(process, &QProcess::finished, value, [process, value, missing](int code) {
         const QString firstLine =
             QString::fromUtf8(process->readAll()).section(QLatin1Char('\n'), 0, 0).trimmed();
-        value->setText(code == 0 && !firstLine.isEmpty() ? withAge(firstLine) : missing);
+        value->setText(code == 0 && !firstLine.isEmpty() ? engineVersionText(firstLine) : missing);
         process->deleteLater();
     });
     connect(process, &QProcess::errorOccurred, value,

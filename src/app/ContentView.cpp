@@ -46,7 +46,9 @@ ContentView::ContentView(DownloadModel& model, DesktopServices& services, QWidge
     rows->addWidget(new HeaderView(column));
     auto* steps = new StepsCard(model, column);
     rows->addWidget(steps);
-    rows->addWidget(new StatusBlock(model, column));
+    auto* status = new StatusBlock(model, column);
+    connect(status, &StatusBlock::updateEngineRequested, this, &ContentView::updateEngineRequested);
+    rows->addWidget(status);
     rows->addWidget(new Footer(services, column));
     rows->addStretch(1);
     setWidget(page);

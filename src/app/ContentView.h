@@ -25,6 +25,10 @@ public:
     static constexpr int maxColumnWidth = 900;
     static constexpr int inset = 32;
 
+signals:
+    // A failure's hint asks for a newer engine.
+    void updateEngineRequested();
+
 private:
     void makeRoomForScrollBar();
 

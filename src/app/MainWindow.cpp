@@ -5,7 +5,8 @@
 #include "ContentView.h"
 #include "DesktopServices.h"
 #include "DownloadModel.h"
-#include "EngineBundle.h"
+#include "EngineUpdateDialog.h"
+#include "EngineUpdater.h"
 #include "QuitController.h"
 
 #include <QCloseEvent>
@@ -15,35 +16,47 @@
 
 namespace orvanto {
 
-MainWindow::MainWindow(DownloadModel& model, DesktopServices& services, const EngineBundle& bundle,
+MainWindow::MainWindow(DownloadModel& model, DesktopServices& services, EngineUpdater& updater,
                        QuitController& quit, QWidget* parent)
-    : QMainWindow(parent), m_model(model), m_quit(quit)
+    : QMainWindow(parent), m_model(model), m_quit(quit), m_updater(updater)
 {
     setAcceptDrops(true);
     auto* content = new ContentView(model, services, this);
     setCentralWidget(content);
-    buildMenu(services, bundle);
+    connect(content, &ContentView::updateEngineRequested, this, &MainWindow::openEngineUpdate);
+    buildMenu(services);
     // The window's sizes are the content's; the menu bar comes on top.
     // No title is set; a screen reader still names the window after the application.
     setAccessibleName(QGuiApplication::applicationDisplayName());
     resize(content->sizeHint() + QSize(0, menuBar()->sizeHint().height()));
 }
 
-void MainWindow::buildMenu(DesktopServices& services, const EngineBundle& bundle)
+namespace {
+
+// One at a time: choosing the item again brings the open dialog forward.
+template <typename Dialog, typename Make> Dialog* showOnce(QPointer<Dialog>& dialog, Make make)
+{
+    if (!dialog) {
+        dialog = make();
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    return dialog;
+}
+
+} // namespace
+
+void MainWindow::buildMenu(DesktopServices& services)
 {
     QMenu* menu = menuBar()->addMenu(QStringLiteral("Orvanto"));
     QAction* about = menu->addAction(tr("À propos d’Orvanto"));
     about->setMenuRole(QAction::AboutRole);
-    connect(about, &QAction::triggered, this, [this, bundle] {
-        // One at a time: choosing the item again brings the open dialog forward.
-        if (!m_about) {
-            m_about = new AboutDialog(bundle, this);
-            m_about->setAttribute(Qt::WA_DeleteOnClose);
-        }
-        m_about->show();
-        m_about->raise();
-        m_about->activateWindow();
-    });
+    connect(about, &QAction::triggered, this, &MainWindow::openAbout);
+    QAction* update = menu->addAction(tr("Mettre à jour le moteur…"));
+    update->setObjectName(QStringLiteral("updateEngineAction"));
+    connect(update, &QAction::triggered, this, &MainWindow::openEngineUpdate);
     QAction* product = menu->addAction(tr("Orvanto sur Kestrine"));
     connect(product, &QAction::triggered, this,
             [&services] { services.openUrl(QUrl(BuildSettings::productPageUrl())); });
@@ -52,6 +65,19 @@ void MainWindow::buildMenu(DesktopServices& services, const EngineBundle& bundle
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, [this] { m_quit.requestQuit(); });
+}
+
+void MainWindow::openAbout()
+{
+    // The engine the next download would use, updated or not.
+    showOnce(m_about, [this] { return new AboutDialog(m_model.engineBundle(), this); });
+}
+
+EngineUpdateDialog* MainWindow::openEngineUpdate()
+{
+    return showOnce(m_engineUpdate, [this] {
+        return new EngineUpdateDialog(m_updater, m_model, m_updater.engines(), this);
+    });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -8,7 +8,8 @@ namespace orvanto {
 class AboutDialog;
 class DesktopServices;
 class DownloadModel;
-class EngineBundle;
+class EngineUpdateDialog;
+class EngineUpdater;
 class QuitController;
 
 // The one window: the content view and the application's menu. Closing it is a quit request.
@@ -17,8 +18,11 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    MainWindow(DownloadModel& model, DesktopServices& services, const EngineBundle& bundle,
+    MainWindow(DownloadModel& model, DesktopServices& services, EngineUpdater& updater,
                QuitController& quit, QWidget* parent = nullptr);
+
+    // "Mettre à jour le moteur…": the update dialog, brought forward when already open.
+    EngineUpdateDialog* openEngineUpdate();
 
     // A later launch's link (maybe empty): the window comes forward and the link goes into the
     // field, unless a run is on (refused, as a drop is).
@@ -32,11 +36,14 @@ protected:
 
 private:
     void bringForward();
-    void buildMenu(DesktopServices& services, const EngineBundle& bundle);
+    void buildMenu(DesktopServices& services);
+    void openAbout();
 
     DownloadModel& m_model;
     QuitController& m_quit;
+    EngineUpdater& m_updater;
     QPointer<AboutDialog> m_about;
+    QPointer<EngineUpdateDialog> m_engineUpdate;
 };
 
 } // namespace orvanto

@@ -7,6 +7,7 @@
 #include "DownloadModel.h"
 #include "EndNotifier.h"
 #include "EngineBundle.h"
+#include "EngineUpdater.h"
 #include "FirstFrame.h"
 #include "Icons.h"
 #include "MainWindow.h"
@@ -16,6 +17,8 @@
 #include "SingleInstance.h"
 #include "TaskbarProgress.h"
 #include "Translations.h"
+#include "UserEngines.h"
+#include "WeeklyEngineCheck.h"
 
 #include <QSessionManager>
 
@@ -27,16 +30,22 @@ struct OrvantoApp::Parts
 {
     Parts()
         : bundle(EngineBundle::forApplicationDir(QApplication::applicationDirPath())),
-          model(bundle, services),
+          model(bundle, services), userEngines(UserEngines::defaultFolder()),
+          updater(model, userEngines), weeklyCheck(updater),
           quit(&QuitController::askWithMessageBox, [] { QApplication::quit(); }),
-          window(model, services, bundle, quit),
+          window(model, services, updater, quit),
           endNotifier(model, window, BuildSettings::applicationId()),
           taskbarProgress(model, BuildSettings::applicationId())
-    {}
+    {
+        model.setUserEngines(&userEngines);
+    }
 
     QtDesktopServices services;
     EngineBundle bundle;
     DownloadModel model;
+    UserEngines userEngines;
+    EngineUpdater updater;
+    WeeklyEngineCheck weeklyCheck;
     QuitController quit;
     MainWindow window;
     EndNotifier endNotifier;
@@ -93,7 +102,10 @@ OrvantoApp::Launch OrvantoApp::start()
         parts.model.setUrlText(link);
     parts.window.show();
     // Drawing the icon at three sizes would hold the first frame back.
-    afterFirstFrame(parts.window, [] { QApplication::setWindowIcon(Icons::applicationIcon()); });
+    afterFirstFrame(parts.window, [&parts] {
+        QApplication::setWindowIcon(Icons::applicationIcon());
+        parts.weeklyCheck.start();
+    });
     return Launch::opened;
 }
 

@@ -94,7 +94,12 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     connect(&model, &DownloadModel::detailChanged, this,
             [this] { m_detailLabel->setText(m_model.detail()); });
     connect(&model, &DownloadModel::hintChanged, this, &StatusBlock::showHint);
-    connect(m_hintAction, &QPushButton::clicked, &model, &DownloadModel::chooseFolder);
+    connect(m_hintAction, &QPushButton::clicked, this, [this] {
+        if (m_model.hint().action == FailureAction::updateEngine)
+            emit updateEngineRequested();
+        else
+            m_model.chooseFolder();
+    });
     showStatus();
     showHint();
     showTitle();
@@ -135,7 +140,10 @@ void StatusBlock::showHint()
     m_hintLabel->setText(hint.text);
     m_adviceLabel->setText(hint.advice);
     m_adviceLabel->setVisible(!hint.advice.isEmpty());
-    m_hintAction->setVisible(hint.action == FailureAction::chooseFolder);
+    m_hintAction->setVisible(hint.action != FailureAction::none);
+    m_hintAction->setText(hint.action == FailureAction::updateEngine
+                              ? tr("Mettre à jour le moteur…")
+                              : tr("Choisir un autre dossier"));
 }
 
 void StatusBlock::showStatus()

@@ -23,6 +23,9 @@ class StatusBlock : public QWidget
 public:
     StatusBlock(DownloadModel& model, QWidget* parent = nullptr);
 
+signals:
+    void updateEngineRequested();
+
 private:
     void showStatus();
     void showTitle();

@@ -52,4 +52,12 @@ std::string ageText(std::chrono::sys_days released, std::chrono::sys_days today)
     return counted(days / 365, "an", "ans");
 }
 
+std::string versionWithAge(std::string_view version, std::chrono::sys_days today)
+{
+    const auto released = engineReleaseDate(version);
+    if (!released)
+        return std::string(version);
+    return std::string(version) + ", " + ageText(*released, today);
+}
+
 } // namespace orvanto

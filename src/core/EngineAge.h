@@ -14,4 +14,7 @@ std::optional<std::chrono::sys_days> engineReleaseDate(std::string_view version)
 // "il y a 2 ans".
 std::string ageText(std::chrono::sys_days released, std::chrono::sys_days today);
 
+// "2026.08.19, il y a 3 mois": the version and its age, or the version alone when it is no date.
+std::string versionWithAge(std::string_view version, std::chrono::sys_days today);
+
 } // namespace orvanto

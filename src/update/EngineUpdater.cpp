@@ -3,6 +3,7 @@
 #include "DownloadModel.h"
 #include "EngineRelease.h"
 #include "SystemError.h"
+#include "UpdateSettings.h"
 #include "UserEngines.h"
 #include "VersionProbe.h"
 
@@ -274,6 +275,9 @@ void EngineUpdater::conclude(Outcome outcome, const QString& message)
     m_signature.close();
     m_signature.setData({});
     m_busy = false;
+    // A check that reached the release server counts for the weekly one.
+    if (outcome != Outcome::offline && outcome != Outcome::cancelled)
+        UpdateSettings::noteCheck(QDateTime::currentDateTimeUtc());
     emit busyChanged();
     emit finished(outcome, message);
 }

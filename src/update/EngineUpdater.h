@@ -51,6 +51,7 @@ public:
     ~EngineUpdater() override;
 
     bool isBusy() const { return m_busy; }
+    UserEngines& engines() const { return m_engines; }
     void check(EngineChannel channel);
     void cancel();
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "EngineUpdater.h"
 #include "ModelTestSupport.h"
+#include "UserEngines.h"
 
 #include <QEvent>
 #include <QString>
@@ -11,6 +13,19 @@ namespace orvanto::test {
 // Saves a picture of `widget` as NAME.png in the build folder's snapshots/ for a person to
 // look at, and returns its path.
 QString saveSnapshot(QWidget& widget, const QString& name);
+
+// A user's engines folder of the test's own and the updater over it, as the window's menu has.
+struct TestUpdater
+{
+    explicit TestUpdater(DownloadModel& model) : updater(model, engines)
+    {
+        model.setUserEngines(&engines);
+    }
+
+    QTemporaryDir folder;
+    UserEngines engines{folder.path()};
+    EngineUpdater updater;
+};
 
 // Counts the paint events of the widgets it watches.
 class PaintCounter : public QObject

@@ -50,7 +50,8 @@ struct Window
 {
     EngineRun run;
     QuitController quit{[] { return QuitController::Answer::keepDownloading; }, [] {}};
-    MainWindow window{*run.model, run.services, run.bundle.bundle(), quit};
+    TestUpdater updates{*run.model};
+    MainWindow window{*run.model, run.services, updates.updater, quit};
 
     Window()
     {

@@ -33,7 +33,8 @@ private slots:
         EngineRun run;
         QuitController quit([] { return QuitController::Answer::keepDownloading; }, [] {});
         quit.setModel(run.model.get());
-        MainWindow window(*run.model, run.services, run.bundle.bundle(), quit);
+        TestUpdater updates{*run.model};
+        MainWindow window(*run.model, run.services, updates.updater, quit);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QApplication::processEvents();

@@ -5,9 +5,13 @@
 
 #include "AboutDialog.h"
 #include "AppTestSupport.h"
+#include "Appearance.h"
+#include "EngineUpdateDialog.h"
 #include "QuitController.h"
 #include "Translations.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -41,23 +45,72 @@ private slots:
         QuitController quit([] { return QuitController::Answer::keepDownloading; },
                             [&] { ++quits; });
         quit.setModel(run.model.get());
-        MainWindow window(*run.model, run.services, run.bundle.bundle(), quit);
+        TestUpdater updates{*run.model};
+        MainWindow window(*run.model, run.services, updates.updater, quit);
         const QList<QAction*> menus = window.menuBar()->actions();
         QCOMPARE(menus.size(), 1);
         QCOMPARE(menus.first()->text(), u"Orvanto"_s);
         const QList<QAction*> items = menus.first()->menu()->actions();
-        QCOMPARE(items.size(), 4);
+        QCOMPARE(items.size(), 5);
         QCOMPARE(items[0]->text(), u"À propos d’Orvanto"_s);
-        QCOMPARE(items[1]->text(), u"Orvanto sur Kestrine"_s);
-        QVERIFY(items[2]->isSeparator());
-        QCOMPARE(items[3]->text(), u"Quitter"_s);
-        QCOMPARE(items[3]->shortcut(), QKeySequence(QKeySequence::Quit));
+        QCOMPARE(items[1]->text(), u"Mettre à jour le moteur…"_s);
+        QCOMPARE(items[2]->text(), u"Orvanto sur Kestrine"_s);
+        QVERIFY(items[3]->isSeparator());
+        QCOMPARE(items[4]->text(), u"Quitter"_s);
+        QCOMPARE(items[4]->shortcut(), QKeySequence(QKeySequence::Quit));
 
-        items[1]->trigger();
+        items[2]->trigger();
         QCOMPARE(run.services.opened, QList<QUrl>{QUrl(u"https://kestrine.example/orvanto/"_s)});
         QCOMPARE(quits, 0);
-        items[3]->trigger();
+        items[4]->trigger();
         QCOMPARE(quits, 1);
+    }
+
+    // An engine too old for the site: the hint leads to the update dialog, which tells what is
+    // in use, keeps the user's choices and says in French why nothing was updated.
+    void engineUpdateFromTheHintAndTheMenu()
+    {
+        qputenv("ORVANTO_ENGINE_RELEASES", "http://127.0.0.1:1");
+        Appearance::apply(*qApp);
+        Translations::installFrench(*qApp);
+        EngineRun run;
+        QuitController quit([] { return QuitController::Answer::keepDownloading; }, [] {});
+        quit.setModel(run.model.get());
+        TestUpdater updates{*run.model};
+        MainWindow window(*run.model, run.services, updates.updater, quit);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        run.startLink(u"/outdated"_s);
+        QVERIFY(run.waitUntilIdle());
+        auto* action = child<QPushButton>(window, "hintAction");
+        QVERIFY(action->isVisible());
+        QCOMPARE(action->text(), u"Mettre à jour le moteur…"_s);
+        action->click();
+        auto* dialog = window.findChild<EngineUpdateDialog*>();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), u"Mettre à jour le moteur"_s);
+        auto* version = child<QLabel>(*dialog, "engineVersion");
+        QTRY_VERIFY_WITH_TIMEOUT(version->text().startsWith(u"yt-dlp 2026.08.19, il y a "_s),
+                                 15'000);
+        QCOMPARE(child<QLabel>(*dialog, "engineOrigin")->text(), u"fourni avec Orvanto"_s);
+        QVERIFY(!child<QPushButton>(*dialog, "rollBackButton")->isVisible());
+
+        child<QComboBox>(*dialog, "channel")->setCurrentIndex(1);
+        QCOMPARE(readSetting(u"engineChannel"_s).toString(), u"nightly"_s);
+        QVERIFY(!child<QCheckBox>(*dialog, "weeklyCheck")->isChecked());
+        child<QCheckBox>(*dialog, "weeklyCheck")->click();
+        QCOMPARE(readSetting(u"engineWeeklyCheck"_s).toString(), u"true"_s);
+
+        QTest::keyClick(child<QPushButton>(*dialog, "updateButton"), Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(*dialog, "updateOutcome")->text(),
+                                  u"Le serveur des versions du moteur est injoignable. Vérifie ta "
+                                  "connexion, puis réessaie."_s,
+                                  30'000);
+        QVERIFY(child<QPushButton>(*dialog, "updateButton")->isEnabled());
+        saveSnapshot(*dialog, u"engine-update"_s);
+        // The menu brings the same dialog forward.
+        QCOMPARE(window.openEngineUpdate(), dialog);
+        qunsetenv("ORVANTO_ENGINE_RELEASES");
     }
 
     // A link dropped on the window fills the field (a URL, or plain text as it is); nothing is
@@ -84,7 +137,8 @@ private slots:
         EngineRun run;
         QuitController quit([] { return QuitController::Answer::cancelAndQuit; }, [] {});
         quit.setModel(run.model.get());
-        MainWindow window(*run.model, run.services, run.bundle.bundle(), quit);
+        TestUpdater updates{*run.model};
+        MainWindow window(*run.model, run.services, updates.updater, quit);
         if (running)
             QVERIFY(run.startWaiting(u"/wait"_s) > 0);
         const QString before = run.model->urlText();
@@ -111,7 +165,8 @@ private slots:
         EngineRun run;
         QuitController quit([] { return QuitController::Answer::keepDownloading; }, [] {});
         quit.setModel(run.model.get());
-        MainWindow window(*run.model, run.services, run.bundle.bundle(), quit);
+        TestUpdater updates{*run.model};
+        MainWindow window(*run.model, run.services, updates.updater, quit);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         run.model->setUrlText(u"ancien lien"_s);
@@ -132,7 +187,8 @@ private slots:
         EngineRun run;
         QuitController quit([] { return QuitController::Answer::keepDownloading; }, [] {});
         quit.setModel(run.model.get());
-        MainWindow window(*run.model, run.services, run.bundle.bundle(), quit);
+        TestUpdater updates{*run.model};
+        MainWindow window(*run.model, run.services, updates.updater, quit);
         QVERIFY(run.startWaiting(u"/wait"_s) > 0);
         const QString running = run.model->urlText();
         window.handOver(u"https://video.example/later"_s);
@@ -199,6 +255,7 @@ private slots:
             bundle.linkEngine(name, script.fileName());
         };
         useScript(u"ffmpeg"_s, "ffmpeg version 5.1.8 Copyright\\nmore\\n");
+        useScript(u"yt-dlp"_s, "Usage: yt-dlp\\n' >&2; exit 2; printf '");
         QFile::remove(bundle.bundle().engine(u"deno"_s));
 
         AboutDialog about(bundle.bundle());
@@ -207,7 +264,7 @@ private slots:
             QTest::qWaitFor([&] { return version("ffmpegVersion") != u"recherche…"_s; }, 10'000));
         QCOMPARE(version("ffmpegVersion"), u"ffmpeg version 5.1.8 Copyright"_s);
         QCOMPARE(version("denoVersion"), u"introuvable"_s);
-        // The fake engine refuses "--version": an engine that cannot tell is as good as absent.
+        // An engine that cannot tell its version is as good as absent.
         QVERIFY(
             QTest::qWaitFor([&] { return version("yt-dlpVersion") == u"introuvable"_s; }, 10'000));
 

@@ -56,7 +56,8 @@ struct RealQuit
     }
     EngineRun run;
     QuitController quit;
-    MainWindow window{*run.model, run.services, run.bundle.bundle(), quit};
+    TestUpdater updates{*run.model};
+    MainWindow window{*run.model, run.services, updates.updater, quit};
 };
 
 void killEscapedChild(const EngineRun& run)

@@ -6,9 +6,9 @@
 
 #include "AboutDialog.h"
 #include "AccessibleWidgets.h"
+#include "AppTestSupport.h"
 #include "Appearance.h"
 #include "MainWindow.h"
-#include "ModelTestSupport.h"
 #include "QuitController.h"
 #include "Translations.h"
 
@@ -36,7 +36,8 @@ int main(int argc, char** argv)
     QuitController quit([] { return QuitController::Answer::cancelAndQuit; },
                         [] { QApplication::quit(); });
     quit.setModel(run.model.get());
-    MainWindow window(*run.model, run.services, run.bundle.bundle(), quit);
+    TestUpdater updates{*run.model};
+    MainWindow window(*run.model, run.services, updates.updater, quit);
     window.show();
     // What a window manager does with a new window; this X server has none.
     window.activateWindow();
