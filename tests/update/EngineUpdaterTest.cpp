@@ -5,6 +5,7 @@
 
 #include "EngineUpdater.h"
 
+#include "BuildSettings.h"
 #include "ModelTestSupport.h"
 #include "ReleaseSigner.h"
 #include "UserEngines.h"
@@ -139,6 +140,26 @@ private slots:
         qputenv("ORVANTO_ENGINE_RELEASES", m_server->base().toUtf8());
     }
     void cleanupTestCase() { m_server.reset(); }
+
+    // The key built into Orvanto is the engine's, with the fingerprint that is pinned.
+    void theBuiltInKeyIsThePinnedOne()
+    {
+        QFile key(u":/keys/yt-dlp-signing-key.asc"_s);
+        QVERIFY(key.open(QIODevice::ReadOnly));
+        QTemporaryDir home;
+        QProcess gpg;
+        gpg.start(u"gpg"_s, {u"--batch"_s, u"--homedir"_s, home.path(), u"--with-colons"_s,
+                             u"--show-keys"_s});
+        gpg.write(key.readAll());
+        gpg.closeWriteChannel();
+        QVERIFY(gpg.waitForFinished(30'000));
+        const QByteArray listing = gpg.readAllStandardOutput();
+        const QByteArray line =
+            "\nfpr:::::::::" + BuildSettings::engineSigningFingerprint().toLatin1() + ":\n";
+        QVERIFY(listing.contains(line));
+        QCOMPARE(BuildSettings::engineSigningFingerprint(),
+                 u"AC0CBBE6848D6A873464AF4E57CF65933B5A7581"_s);
+    }
 
     void aGoodReleaseIsUsedByTheNextDownload()
     {
