@@ -1,11 +1,13 @@
 #include "DownloadRequest.h"
 
+#include "DownloadPreferences.h"
 #include "Trim.h"
 
 #include <boost/url/parse.hpp>
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace orvanto {
 
@@ -83,7 +85,8 @@ std::string_view label(DownloadFormat format)
 
 std::optional<DownloadFormat> downloadFormatFromRawValue(std::string_view text)
 {
-    const auto found = std::ranges::find(allDownloadFormats, text, rawValue);
+    const auto found = std::ranges::find(allDownloadFormats, text,
+                                         [](DownloadFormat format) { return rawValue(format); });
     if (found == allDownloadFormats.end())
         return std::nullopt;
     return *found;
@@ -121,6 +124,12 @@ std::expected<DownloadRequest, RequestError> DownloadRequest::create(std::string
 }
 
 std::vector<std::string> DownloadRequest::arguments(const Url& engineFolder) const
+{
+    return arguments(engineFolder, DownloadPreferences());
+}
+
+std::vector<std::string> DownloadRequest::arguments(const Url& engineFolder,
+                                                    const DownloadPreferences& preferences) const
 {
     const std::filesystem::path engines = engineFolder.path();
     std::vector<std::string> items{
@@ -169,6 +178,7 @@ std::vector<std::string> DownloadRequest::arguments(const Url& engineFolder) con
                                    "res,vcodec:h264,acodec:aac,ext:mp4:m4a",
                                    "--merge-output-format", "mp4", "--remux-video", "mp4"});
     }
+    std::ranges::move(preferences.arguments(m_format), std::back_inserter(items));
     if (m_playlist) {
         items.push_back("--yes-playlist");
     } else {

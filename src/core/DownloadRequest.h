@@ -11,6 +11,8 @@
 
 namespace orvanto {
 
+struct DownloadPreferences;
+
 enum class DownloadFormat
 {
     videoBest,
@@ -48,8 +50,11 @@ public:
     DownloadFormat format() const { return m_format; }
     bool playlist() const { return m_playlist; }
 
-    // The engine's whole argument list, engine path excluded. Pure: looks at no file.
+    // The engine's whole argument list, engine path excluded. Pure: looks at no file. The
+    // preferences' options come before the playlist choice, "--" and the link.
     std::vector<std::string> arguments(const Url& engineFolder) const;
+    std::vector<std::string> arguments(const Url& engineFolder,
+                                       const DownloadPreferences& preferences) const;
 
 private:
     DownloadRequest(Url url, Url folder, DownloadFormat format, bool playlist);

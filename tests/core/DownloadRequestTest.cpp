@@ -1,3 +1,4 @@
+#include "DownloadPreferences.h"
 #include "DownloadRequest.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +250,73 @@ TEST(Arguments, DestinationWithSpacesBracketsAndAccentsIsOneItem)
     EXPECT_EQ(items[31], "--paths");
     EXPECT_EQ(items[32], destination);
     EXPECT_EQ(std::ranges::count(items, destination), 1);
+}
+
+// Each preference on its own and all together: their options, in their fixed order, right
+// before the playlist choice; nothing else moves.
+TEST(Arguments, PreferencesComeBeforeTheTailInAFixedOrder)
+{
+    using Items = std::vector<std::string>;
+    const DownloadPreferences session{.browserSession = "firefox", .embedTags = false};
+    const DownloadPreferences tags{.browserSession = "", .embedTags = true};
+    const DownloadPreferences french{
+        .browserSession = "", .embedTags = false, .subtitles = Subtitles::french};
+    const DownloadPreferences all{.browserSession = "chromium:/home/user/profile",
+                                  .embedTags = true,
+                                  .subtitles = Subtitles::all};
+    const Items tagItems{"--embed-metadata", "--embed-thumbnail", "--convert-thumbnails", "jpg"};
+    struct Case
+    {
+        DownloadFormat format;
+        DownloadPreferences preferences;
+        Items extra;
+    };
+    const std::vector<Case> cases{
+        {DownloadFormat::videoBest, session, {"--cookies-from-browser", "firefox"}},
+        {DownloadFormat::mp3, session, {"--cookies-from-browser", "firefox"}},
+        {DownloadFormat::videoBest, tags,
+         {"--embed-metadata", "--embed-thumbnail", "--convert-thumbnails", "jpg",
+          "--embed-chapters"}},
+        {DownloadFormat::mp3, tags, tagItems},
+        {DownloadFormat::video720, french, {"--write-subs", "--sub-langs", "fr.*", "--embed-subs"}},
+        {DownloadFormat::mp3, french, {}},
+        {DownloadFormat::video1080,
+         all,
+         {"--cookies-from-browser", "chromium:/home/user/profile", "--embed-metadata",
+          "--embed-thumbnail", "--convert-thumbnails", "jpg", "--embed-chapters", "--write-subs",
+          "--sub-langs", "all", "--embed-subs"}},
+        {DownloadFormat::mp3,
+         all,
+         {"--cookies-from-browser", "chromium:/home/user/profile", "--embed-metadata",
+          "--embed-thumbnail", "--convert-thumbnails", "jpg"}},
+    };
+    for (const bool playlist : {false, true}) {
+        for (const Case& c : cases) {
+            const auto request = DownloadRequest::create("https://video.example/watch?v=1",
+                                                         Url::fileUrl("/home/user/Vidéos"),
+                                                         c.format, playlist);
+            const Url engines = Url::fileUrl("/opt/orvanto/engines");
+            const Items plain = request->arguments(engines);
+            const Items items = request->arguments(engines, c.preferences);
+            const std::size_t tail = playlist ? 3 : 5; // the playlist choice, "--", the link
+            Items expected(plain.begin(), plain.end() - std::ptrdiff_t(tail));
+            expected.insert(expected.end(), c.extra.begin(), c.extra.end());
+            expected.insert(expected.end(), plain.end() - std::ptrdiff_t(tail), plain.end());
+            EXPECT_EQ(items, expected) << rawValue(c.format) << " " << playlist;
+        }
+    }
+    EXPECT_EQ(DownloadPreferences().arguments(DownloadFormat::videoBest), Items());
+}
+
+TEST(DownloadPreferences, StoredValuesAndBrowserSessions)
+{
+    for (const Subtitles subtitles : {Subtitles::none, Subtitles::french, Subtitles::all})
+        EXPECT_EQ(subtitlesFromRawValue(rawValue(subtitles)), subtitles);
+    EXPECT_EQ(subtitlesFromRawValue("fr.*"), std::nullopt);
+    for (const char* session : {"firefox", "vivaldi", "firefox:/tmp/profile", "chrome:Profile 1"})
+        EXPECT_TRUE(isBrowserSession(session)) << session;
+    for (const char* session : {"", "safari", "Firefox", ":firefox", "firefox2"})
+        EXPECT_FALSE(isBrowserSession(session)) << session;
 }
 
 TEST(Arguments, LinkIsLastAfterEndOfOptions)

@@ -1,0 +1,56 @@
+#include "DownloadPreferences.h"
+
+#include <algorithm>
+
+namespace orvanto {
+
+std::string_view rawValue(Subtitles subtitles)
+{
+    switch (subtitles) {
+    case Subtitles::none:
+        return "none";
+    case Subtitles::french:
+        return "fr";
+    case Subtitles::all:
+        return "all";
+    }
+    return "none";
+}
+
+std::optional<Subtitles> subtitlesFromRawValue(std::string_view text)
+{
+    for (const Subtitles subtitles : {Subtitles::none, Subtitles::french, Subtitles::all}) {
+        if (rawValue(subtitles) == text)
+            return subtitles;
+    }
+    return std::nullopt;
+}
+
+bool isBrowserSession(std::string_view session)
+{
+    const std::string_view name = session.substr(0, session.find(':'));
+    return std::ranges::any_of(supportedBrowsers,
+                               [name](const Browser& browser) { return browser.name == name; });
+}
+
+std::vector<std::string> DownloadPreferences::arguments(DownloadFormat format) const
+{
+    const bool video = format != DownloadFormat::mp3;
+    std::vector<std::string> items;
+    if (!browserSession.empty())
+        items.insert(items.end(), {"--cookies-from-browser", browserSession});
+    if (embedTags) {
+        items.insert(items.end(),
+                     {"--embed-metadata", "--embed-thumbnail", "--convert-thumbnails", "jpg"});
+        if (video)
+            items.push_back("--embed-chapters");
+    }
+    // An MP3 holds no subtitles.
+    if (subtitles != Subtitles::none && video) {
+        items.insert(items.end(), {"--write-subs", "--sub-langs",
+                                   subtitles == Subtitles::french ? "fr.*" : "all", "--embed-subs"});
+    }
+    return items;
+}
+
+} // namespace orvanto

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "DownloadRequest.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvanto {
+
+enum class Subtitles
+{
+    none,
+    french,
+    all
+};
+
+// The raw value doubles as the stored setting.
+std::string_view rawValue(Subtitles subtitles);
+std::optional<Subtitles> subtitlesFromRawValue(std::string_view text);
+
+// A browser whose cookies the engine can read: its name for the engine, and for people.
+struct Browser
+{
+    std::string_view name;
+    std::string_view label;
+};
+
+inline constexpr std::array<Browser, 7> supportedBrowsers{{
+    {"firefox", "Firefox"},
+    {"chromium", "Chromium"},
+    {"chrome", "Chrome"},
+    {"brave", "Brave"},
+    {"edge", "Edge"},
+    {"opera", "Opera"},
+    {"vivaldi", "Vivaldi"},
+}};
+
+// True for a supported browser's name, alone or with a profile ("firefox:/path/to/profile").
+bool isBrowserSession(std::string_view session);
+
+// What the user may add to every download; at their defaults they add nothing.
+struct DownloadPreferences
+{
+    std::string browserSession; // empty: none
+    bool embedTags = false;
+    Subtitles subtitles = Subtitles::none;
+
+    // The engine options for a download in `format`, in their fixed order.
+    std::vector<std::string> arguments(DownloadFormat format) const;
+
+    friend bool operator==(const DownloadPreferences&, const DownloadPreferences&) = default;
+};
+
+} // namespace orvanto
