@@ -47,8 +47,9 @@ std::vector<std::string> DownloadPreferences::arguments(DownloadFormat format) c
     }
     // An MP3 holds no subtitles.
     if (subtitles != Subtitles::none && video) {
-        items.insert(items.end(), {"--write-subs", "--sub-langs",
-                                   subtitles == Subtitles::french ? "fr.*" : "all", "--embed-subs"});
+        items.insert(items.end(),
+                     {"--write-subs", "--sub-langs",
+                      subtitles == Subtitles::french ? "fr.*" : "all", "--embed-subs"});
     }
     return items;
 }

@@ -34,7 +34,9 @@ enum class FailureAction
 {
     none,
     chooseFolder,
-    updateEngine
+    updateEngine,
+    // Offered only while no browser session is chosen.
+    useBrowserSession
 };
 
 struct FailureHint

@@ -6,6 +6,7 @@
 #include "EngineEnvironment.h"
 #include "EngineProcess.h"
 #include "OutputReader.h"
+#include "PreferencesStore.h"
 #include "SettingsStore.h"
 #include "SystemError.h"
 #include "UserEngines.h"
@@ -82,12 +83,16 @@ Url coreUrl(const QString& localPath)
 // can end with status 0 on a full disk).
 constexpr qint64 noRoomLeft = 1 << 20;
 
-DownloadModel::Hint hintFor(std::optional<FailureCause> cause)
+DownloadModel::Hint hintFor(std::optional<FailureCause> cause, const DownloadPreferences& used)
 {
     if (!cause)
         return {};
     const FailureHint hint = failureHint(*cause);
-    return {QString::fromUtf8(hint.hint), QString::fromUtf8(hint.advice), hint.action};
+    FailureAction action = hint.action;
+    // The browser's session is offered once; with one in use there is no more to offer.
+    if (action == FailureAction::useBrowserSession && !used.browserSession.empty())
+        action = FailureAction::none;
+    return {QString::fromUtf8(hint.hint), QString::fromUtf8(hint.advice), action};
 }
 
 bool passesAsArguments(const std::vector<std::string>& arguments)
@@ -173,7 +178,9 @@ void DownloadModel::start()
     const EngineBundle bundle = engineBundle();
     const QString engines = bundle.enginesFolder();
     std::vector<std::string> arguments{QFile::encodeName(bundle.ytDlp()).toStdString()};
-    std::ranges::move(request->arguments(coreUrl(engines)), std::back_inserter(arguments));
+    m_preferences = PreferencesStore::load();
+    std::ranges::move(request->arguments(coreUrl(engines), m_preferences),
+                      std::back_inserter(arguments));
     // Refused here, as the launch itself would refuse it, so the state stays as it was.
     if (!passesAsArguments(arguments))
         return failStart(systemErrorText(E2BIG));
@@ -270,7 +277,8 @@ void DownloadModel::finished(int code, const QUuid& token)
         changes.set(m_hint,
                     hintFor(lost           ? lost
                             : m_errorCause ? m_errorCause
-                                           : m_componentCause),
+                                           : m_componentCause,
+                            m_preferences),
                     &DownloadModel::hintChanged);
     } else {
         changes.set(m_status, QStringLiteral("C’est téléchargé !"), &DownloadModel::statusChanged);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DownloadPreferences.h"
 #include "DownloadRequest.h"
 #include "EngineBundle.h"
 #include "EngineEvent.h"
@@ -139,6 +140,8 @@ private:
     bool m_hasError = false;
     QList<QUrl> m_files;
     Hint m_hint;
+    // The preferences the current run was started with.
+    DownloadPreferences m_preferences;
     // From the current run's output: its last ERROR line's cause, and a missing component.
     std::optional<FailureCause> m_errorCause;
     std::optional<FailureCause> m_componentCause;

@@ -1,5 +1,6 @@
-#include "DownloadPreferences.h"
 #include "DownloadRequest.h"
+
+#include "DownloadPreferences.h"
 
 #include <gtest/gtest.h>
 
@@ -274,7 +275,8 @@ TEST(Arguments, PreferencesComeBeforeTheTailInAFixedOrder)
     const std::vector<Case> cases{
         {DownloadFormat::videoBest, session, {"--cookies-from-browser", "firefox"}},
         {DownloadFormat::mp3, session, {"--cookies-from-browser", "firefox"}},
-        {DownloadFormat::videoBest, tags,
+        {DownloadFormat::videoBest,
+         tags,
          {"--embed-metadata", "--embed-thumbnail", "--convert-thumbnails", "jpg",
           "--embed-chapters"}},
         {DownloadFormat::mp3, tags, tagItems},
@@ -292,9 +294,9 @@ TEST(Arguments, PreferencesComeBeforeTheTailInAFixedOrder)
     };
     for (const bool playlist : {false, true}) {
         for (const Case& c : cases) {
-            const auto request = DownloadRequest::create("https://video.example/watch?v=1",
-                                                         Url::fileUrl("/home/user/Vidéos"),
-                                                         c.format, playlist);
+            const auto request =
+                DownloadRequest::create("https://video.example/watch?v=1",
+                                        Url::fileUrl("/home/user/Vidéos"), c.format, playlist);
             const Url engines = Url::fileUrl("/opt/orvanto/engines");
             const Items plain = request->arguments(engines);
             const Items items = request->arguments(engines, c.preferences);

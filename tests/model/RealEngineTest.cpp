@@ -87,6 +87,21 @@ QStringList runningFrom(const QString& folder)
     return found;
 }
 
+// Writes a cookies.sqlite in Firefox's format with the cookie the /session/ pages want.
+constexpr char firefoxCookies[] = R"py(
+import sqlite3, sys, time
+db = sqlite3.connect(sys.argv[1])
+db.execute("""CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, originAttributes TEXT NOT NULL
+    DEFAULT '', name TEXT, value TEXT, host TEXT, path TEXT, expiry INTEGER, lastAccessed INTEGER,
+    creationTime INTEGER, isSecure INTEGER, isHttpOnly INTEGER, inBrowserElement INTEGER DEFAULT 0,
+    sameSite INTEGER DEFAULT 0, rawSameSite INTEGER DEFAULT 0, schemeMap INTEGER DEFAULT 0)""")
+now = int(time.time())
+db.execute("INSERT INTO moz_cookies (name, value, host, path, expiry, lastAccessed, creationTime,"
+           " isSecure, isHttpOnly) VALUES ('session', 'orvanto', '127.0.0.1', '/', ?, ?, ?, 0, 0)",
+           (now + 86400, now * 1000000, now * 1000000))
+db.commit()
+)py";
+
 QStringList filesIn(const QString& folder)
 {
     QStringList names = QDir(folder).entryList(QDir::Files);
@@ -169,6 +184,22 @@ class RealEngineTest : public QObject
         QVERIFY(writeFile(dir + u"empty.html"_s,
                           "<!DOCTYPE html><html><head><title>Rien</title></head>"
                           "<body><p>Pas de vid\xC3\xA9o ici.</p></body></html>\n"));
+        // A page as sites make them: a title, a cover image, a French subtitle track; the same
+        // under /session/, served only to the holder of a session cookie.
+        QVERIFY(ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=320x180"_s, u"-frames:v"_s,
+                        u"1"_s, dir + u"cover.png"_s}));
+        QVERIFY(writeFile(dir + u"clip.fr.vtt"_s,
+                          "WEBVTT\n\n00:00.000 --> 00:01.500\nBonjour tout le monde\n"));
+        const QByteArray page =
+            "<!DOCTYPE html><html><head><title>Un clip</title>"
+            "<meta property=\"og:title\" content=\"Mon clip\"></head><body>"
+            "<video src=\"MEDIA\" poster=\"/cover.png\"><track kind=\"subtitles\" srclang=\"fr\" "
+            "src=\"/clip.fr.vtt\"></video></body></html>\n";
+        QVERIFY(writeFile(dir + u"page.html"_s, QByteArray(page).replace("MEDIA", "/clip.mp4")));
+        QVERIFY(writeFile(dir + u"session/page.html"_s,
+                          QByteArray(page).replace("MEDIA", "/session/clip.mp4")));
+        QVERIFY(QFile::copy(dir + u"clip.mp4"_s, dir + u"session/clip.mp4"_s));
+        QVERIFY(writeFile(dir + u"gone.html"_s, QByteArray(page).replace("MEDIA", "/missing.mp4")));
         // Served slowly, long enough to be interrupted.
         QByteArray big(8 * 1024 * 1024, '\0');
         for (qsizetype i = 0; i < big.size(); ++i)
@@ -276,6 +307,95 @@ private slots:
         QVERIFY2(engineRun->logHas(u"ERROR: "_s), qPrintable(log));
         QVERIFY(engineRun->model->files().isEmpty());
         QVERIFY2(engineRun->model->hint().text == hint, qPrintable(log));
+    }
+
+    // The browser's session: a Firefox profile of the test's own, named in the browser's profile
+    // form, whose cookie opens a page that is refused without it.
+    void browserSession_data()
+    {
+        QTest::addColumn<bool>("withSession");
+        QTest::newRow("with the session") << true;
+        QTest::newRow("without") << false;
+    }
+    void browserSession()
+    {
+        QFETCH(bool, withSession);
+        QTemporaryDir profile;
+        QVERIFY(run(u"python3"_s, {u"-c"_s, QString::fromLatin1(firefoxCookies),
+                                   profile.filePath(u"cookies.sqlite"_s)}));
+        writeSetting(u"browserSession"_s, withSession ? u"firefox:"_s + profile.path() : QString());
+        const auto engineRun = realRun();
+        startDownload(*engineRun, u"/session/page.html"_s, DownloadFormat::videoBest);
+        QVERIFY(engineRun->waitUntilIdle(60'000));
+        writeSetting(u"browserSession"_s, QString());
+        const DownloadModel& model = *engineRun->model;
+        const QString log = model.log().join(u'\n');
+        QVERIFY(!log.contains(u"orvanto"_s)); // the cookie's value is nowhere
+        if (withSession) {
+            QVERIFY2(model.status() == succeeded, qPrintable(log));
+            QCOMPARE(model.files().size(), 1);
+            return;
+        }
+        QCOMPARE(model.status(), failed);
+        QCOMPARE(model.hint().text, u"Le site a refusé de livrer le fichier."_s);
+    }
+
+    // Title and cover in the file, subtitles in the MP4; a run that fails after the cover came
+    // is still a failure.
+    void tagsCoverAndSubtitles_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<DownloadFormat>("format");
+        QTest::addColumn<QString>("subtitles");
+        QTest::addColumn<QStringList>("streams");
+        QTest::newRow("mp4, tags and French subtitles")
+            << u"/page.html"_s << DownloadFormat::videoBest << u"fr"_s
+            << QStringList{u"aac,audio,0"_s, u"h264,video,0"_s, u"mjpeg,video,1"_s,
+                           u"mov_text,subtitle,0"_s};
+        QTest::newRow("mp3, tags") << u"/page.html"_s << DownloadFormat::mp3 << u"fr"_s
+                                   << QStringList{u"mjpeg,video,1"_s, u"mp3,audio,0"_s};
+        QTest::newRow("no media after the cover")
+            << u"/gone.html"_s << DownloadFormat::videoBest << u"none"_s << QStringList();
+    }
+    void tagsCoverAndSubtitles()
+    {
+        QFETCH(QString, path);
+        QFETCH(DownloadFormat, format);
+        QFETCH(QString, subtitles);
+        QFETCH(QStringList, streams);
+        writeSetting(u"embedTags"_s, u"true"_s);
+        writeSetting(u"subtitles"_s, subtitles);
+        const auto engineRun = realRun();
+        startDownload(*engineRun, path, format);
+        QVERIFY(engineRun->waitUntilIdle(60'000));
+        writeSetting(u"embedTags"_s, u"false"_s);
+        writeSetting(u"subtitles"_s, u"none"_s);
+        const DownloadModel& model = *engineRun->model;
+        const QString log = model.log().join(u'\n');
+        if (streams.isEmpty()) {
+            // The cover came before the media failed; it is no downloaded file.
+            QVERIFY2(filesIn(engineRun->downloads.path()).join(u' ').contains(u".jpg"_s),
+                     qPrintable(log));
+            QCOMPARE(model.status(), failed);
+            QVERIFY(model.hasError());
+            QVERIFY(model.files().isEmpty());
+            return;
+        }
+        QVERIFY2(model.status() == succeeded, qPrintable(log));
+        QCOMPARE(model.files().size(), 1);
+        const QString file = model.files().first().toLocalFile();
+        QByteArray probe;
+        QVERIFY(run(
+            u"ffprobe"_s,
+            {u"-v"_s, u"error"_s, u"-show_entries"_s,
+             u"stream=codec_name,codec_type:stream_disposition=attached_pic:format_tags=title"_s,
+             u"-of"_s, u"csv=p=0"_s, file},
+            &probe));
+        QStringList lines = QString::fromUtf8(probe).split(u'\n', Qt::SkipEmptyParts);
+        const QString title = lines.takeLast().trimmed();
+        lines.sort();
+        QCOMPARE(lines, streams);
+        QCOMPARE(title, model.title());
     }
 
     // The engine writes on into a folder removed under it, then fails without saying why.
