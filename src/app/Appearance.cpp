@@ -4,6 +4,7 @@
 #include "Palette.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -59,6 +60,13 @@ void apply(QApplication& application)
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, disabledText);
     application.setPalette(palette);
+}
+
+void outlineCheckBox(QCheckBox* box)
+{
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, Palette::muted);
+    box->setPalette(palette);
 }
 
 } // namespace orvanto::Appearance

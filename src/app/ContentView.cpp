@@ -48,6 +48,8 @@ ContentView::ContentView(DownloadModel& model, DesktopServices& services, QWidge
     rows->addWidget(steps);
     auto* status = new StatusBlock(model, column);
     connect(status, &StatusBlock::updateEngineRequested, this, &ContentView::updateEngineRequested);
+    connect(status, &StatusBlock::browserSessionRequested, this,
+            &ContentView::browserSessionRequested);
     rows->addWidget(status);
     rows->addWidget(new Footer(services, column));
     rows->addStretch(1);

@@ -28,6 +28,8 @@ public:
 signals:
     // A failure's hint asks for a newer engine.
     void updateEngineRequested();
+    // A failure's hint asks for the browser's session.
+    void browserSessionRequested();
 
 private:
     void makeRoomForScrollBar();

@@ -6,7 +6,7 @@
 #include "LiveLabel.h"
 #include "Palette.h"
 #include "Typography.h"
-#include "UpdateSettings.h"
+#include "UpdateChoices.h"
 #include "UserEngines.h"
 
 #include <QCheckBox>
@@ -53,17 +53,9 @@ EngineUpdateDialog::EngineUpdateDialog(EngineUpdater& updater, DownloadModel& mo
     m_origin = valueLabel(this);
     m_origin->setObjectName(QStringLiteral("engineOrigin"));
     form->addRow(tr("Origine"), m_origin);
-    m_channel = new QComboBox(this);
-    m_channel->setObjectName(QStringLiteral("channel"));
-    m_channel->addItem(tr("Stable"), QVariant::fromValue(int(EngineChannel::stable)));
-    m_channel->addItem(tr("Nightly (chaque jour, conseillée par les auteurs)"),
-                       QVariant::fromValue(int(EngineChannel::nightly)));
-    m_channel->setCurrentIndex(UpdateSettings::channel() == EngineChannel::nightly ? 1 : 0);
+    m_channel = UpdateChoices::makeChannelChoice(this);
     form->addRow(tr("&Canal"), m_channel);
-    m_weekly = new QCheckBox(tr("Vérifier les mises à jour du moteur chaque &semaine"), this);
-    m_weekly->setObjectName(QStringLiteral("weeklyCheck"));
-    m_weekly->setChecked(UpdateSettings::weeklyCheck());
-    column->addWidget(m_weekly);
+    column->addWidget(UpdateChoices::makeWeeklyCheckChoice(this));
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("updateProgress"));
@@ -101,10 +93,6 @@ EngineUpdateDialog::EngineUpdateDialog(EngineUpdater& updater, DownloadModel& mo
         showEngineInUse();
         showBusy();
     });
-    connect(m_channel, &QComboBox::currentIndexChanged, this, [this] {
-        UpdateSettings::setChannel(EngineChannel(m_channel->currentData().toInt()));
-    });
-    connect(m_weekly, &QCheckBox::toggled, this, &UpdateSettings::setWeeklyCheck);
     connect(&m_updater, &EngineUpdater::busyChanged, this, &EngineUpdateDialog::showBusy);
     connect(&m_updater, &EngineUpdater::stepChanged, this, &EngineUpdateDialog::showStep);
     connect(&m_updater, &EngineUpdater::progress, this, &EngineUpdateDialog::showProgress);

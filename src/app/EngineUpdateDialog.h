@@ -2,7 +2,6 @@
 
 #include <QDialog>
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -39,7 +38,6 @@ private:
     QLabel* m_version = nullptr;
     QLabel* m_origin = nullptr;
     QComboBox* m_channel = nullptr;
-    QCheckBox* m_weekly = nullptr;
     QProgressBar* m_progress = nullptr;
     LiveLabel* m_outcome = nullptr;
     QPushButton* m_updateButton = nullptr;

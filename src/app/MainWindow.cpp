@@ -7,6 +7,7 @@
 #include "DownloadModel.h"
 #include "EngineUpdateDialog.h"
 #include "EngineUpdater.h"
+#include "PreferencesDialog.h"
 #include "QuitController.h"
 
 #include <QCloseEvent>
@@ -24,6 +25,8 @@ MainWindow::MainWindow(DownloadModel& model, DesktopServices& services, EngineUp
     auto* content = new ContentView(model, services, this);
     setCentralWidget(content);
     connect(content, &ContentView::updateEngineRequested, this, &MainWindow::openEngineUpdate);
+    connect(content, &ContentView::browserSessionRequested, this,
+            [this] { openPreferences()->focusBrowserSession(); });
     buildMenu(services);
     // The window's sizes are the content's; the menu bar comes on top.
     // No title is set; a screen reader still names the window after the application.
@@ -54,6 +57,14 @@ void MainWindow::buildMenu(DesktopServices& services)
     QAction* about = menu->addAction(tr("À propos d’Orvanto"));
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, &MainWindow::openAbout);
+    QAction* preferences = menu->addAction(tr("Préférences…"));
+    preferences->setObjectName(QStringLiteral("preferencesAction"));
+    preferences->setMenuRole(QAction::PreferencesRole);
+    // Desktops without a standard key for it get the usual Ctrl+,.
+    const QKeySequence standard(QKeySequence::Preferences);
+    preferences->setShortcut(standard.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Comma)
+                                                : standard);
+    connect(preferences, &QAction::triggered, this, &MainWindow::openPreferences);
     QAction* update = menu->addAction(tr("Mettre à jour le moteur…"));
     update->setObjectName(QStringLiteral("updateEngineAction"));
     connect(update, &QAction::triggered, this, &MainWindow::openEngineUpdate);
@@ -78,6 +89,11 @@ EngineUpdateDialog* MainWindow::openEngineUpdate()
     return showOnce(m_engineUpdate, [this] {
         return new EngineUpdateDialog(m_updater, m_model, m_updater.engines(), this);
     });
+}
+
+PreferencesDialog* MainWindow::openPreferences()
+{
+    return showOnce(m_preferences, [this] { return new PreferencesDialog(m_model, this); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

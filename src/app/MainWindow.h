@@ -10,6 +10,7 @@ class DesktopServices;
 class DownloadModel;
 class EngineUpdateDialog;
 class EngineUpdater;
+class PreferencesDialog;
 class QuitController;
 
 // The one window: the content view and the application's menu. Closing it is a quit request.
@@ -23,6 +24,8 @@ public:
 
     // "Mettre à jour le moteur…": the update dialog, brought forward when already open.
     EngineUpdateDialog* openEngineUpdate();
+    // "Préférences…", likewise.
+    PreferencesDialog* openPreferences();
 
     // A later launch's link (maybe empty): the window comes forward and the link goes into the
     // field, unless a run is on (refused, as a drop is).
@@ -44,6 +47,7 @@ private:
     EngineUpdater& m_updater;
     QPointer<AboutDialog> m_about;
     QPointer<EngineUpdateDialog> m_engineUpdate;
+    QPointer<PreferencesDialog> m_preferences;
 };
 
 } // namespace orvanto

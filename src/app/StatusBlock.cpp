@@ -95,10 +95,16 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
             [this] { m_detailLabel->setText(m_model.detail()); });
     connect(&model, &DownloadModel::hintChanged, this, &StatusBlock::showHint);
     connect(m_hintAction, &QPushButton::clicked, this, [this] {
-        if (m_model.hint().action == FailureAction::updateEngine)
-            emit updateEngineRequested();
-        else
-            m_model.chooseFolder();
+        switch (m_model.hint().action) {
+        case FailureAction::updateEngine:
+            return emit updateEngineRequested();
+        case FailureAction::useBrowserSession:
+            return emit browserSessionRequested();
+        case FailureAction::chooseFolder:
+            return m_model.chooseFolder();
+        case FailureAction::none:
+            return;
+        }
     });
     showStatus();
     showHint();
@@ -141,9 +147,10 @@ void StatusBlock::showHint()
     m_adviceLabel->setText(hint.advice);
     m_adviceLabel->setVisible(!hint.advice.isEmpty());
     m_hintAction->setVisible(hint.action != FailureAction::none);
-    m_hintAction->setText(hint.action == FailureAction::updateEngine
-                              ? tr("Mettre à jour le moteur…")
-                              : tr("Choisir un autre dossier"));
+    m_hintAction->setText(
+        hint.action == FailureAction::updateEngine        ? tr("Mettre à jour le moteur…")
+        : hint.action == FailureAction::useBrowserSession ? tr("Utiliser la session du navigateur")
+                                                          : tr("Choisir un autre dossier"));
 }
 
 void StatusBlock::showStatus()

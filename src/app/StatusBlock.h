@@ -25,6 +25,7 @@ public:
 
 signals:
     void updateEngineRequested();
+    void browserSessionRequested();
 
 private:
     void showStatus();

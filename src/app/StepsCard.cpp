@@ -1,5 +1,6 @@
 #include "StepsCard.h"
 
+#include "Appearance.h"
 #include "DownloadModel.h"
 #include "ElidedLabel.h"
 #include "FormatMenu.h"
@@ -55,11 +56,7 @@ StepsCard::StepsCard(DownloadModel& model, QWidget* parent) : QWidget(parent), m
     m_playlistBox = new QCheckBox(tr("Télécharger toute la playlist"), this);
     m_playlistBox->setObjectName(QStringLiteral("playlistBox"));
     m_playlistBox->setFont(typeface(12));
-    // Fusion outlines the box with a darker shade of the window colour: lighten it here so the
-    // empty box shows on the dark card.
-    QPalette boxPalette = m_playlistBox->palette();
-    boxPalette.setColor(QPalette::Window, Palette::muted);
-    m_playlistBox->setPalette(boxPalette);
+    Appearance::outlineCheckBox(m_playlistBox);
     column->addWidget(m_playlistBox);
     column->addLayout(actionRow());
     bind();

@@ -7,12 +7,14 @@
 #include "AppTestSupport.h"
 #include "Appearance.h"
 #include "EngineUpdateDialog.h"
+#include "PreferencesDialog.h"
 #include "QuitController.h"
 #include "Translations.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -51,19 +54,87 @@ private slots:
         QCOMPARE(menus.size(), 1);
         QCOMPARE(menus.first()->text(), u"Orvanto"_s);
         const QList<QAction*> items = menus.first()->menu()->actions();
-        QCOMPARE(items.size(), 5);
+        QCOMPARE(items.size(), 6);
         QCOMPARE(items[0]->text(), u"À propos d’Orvanto"_s);
-        QCOMPARE(items[1]->text(), u"Mettre à jour le moteur…"_s);
-        QCOMPARE(items[2]->text(), u"Orvanto sur Kestrine"_s);
-        QVERIFY(items[3]->isSeparator());
-        QCOMPARE(items[4]->text(), u"Quitter"_s);
-        QCOMPARE(items[4]->shortcut(), QKeySequence(QKeySequence::Quit));
+        QCOMPARE(items[1]->text(), u"Préférences…"_s);
+        QVERIFY(!items[1]->shortcut().isEmpty());
+        QCOMPARE(items[2]->text(), u"Mettre à jour le moteur…"_s);
+        QCOMPARE(items[3]->text(), u"Orvanto sur Kestrine"_s);
+        QVERIFY(items[4]->isSeparator());
+        QCOMPARE(items[5]->text(), u"Quitter"_s);
+        QCOMPARE(items[5]->shortcut(), QKeySequence(QKeySequence::Quit));
 
-        items[2]->trigger();
+        items[3]->trigger();
         QCOMPARE(run.services.opened, QList<QUrl>{QUrl(u"https://kestrine.example/orvanto/"_s)});
         QCOMPARE(quits, 0);
-        items[4]->trigger();
+        items[5]->trigger();
         QCOMPARE(quits, 1);
+    }
+
+    // The preferences: only the browsers found for this user, each choice saved at once, damaged
+    // values read as defaults, subtitles off for MP3 with the reason; the bot check's hint leads
+    // to the browser's session until one is chosen.
+    void preferencesFromTheMenuAndTheHint()
+    {
+        Appearance::apply(*qApp);
+        Translations::installFrench(*qApp);
+        QTemporaryDir home;
+        QVERIFY(QDir().mkpath(home.filePath(u".mozilla/firefox"_s)));
+        QVERIFY(QDir().mkpath(home.filePath(u".config/chromium"_s)));
+        const QByteArray realHome = qgetenv("HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", realHome);
+            for (const QString& key : {u"browserSession"_s, u"embedTags"_s, u"subtitles"_s})
+                writeSetting(key, QString());
+        });
+        qputenv("HOME", home.path().toUtf8());
+        qunsetenv("XDG_CONFIG_HOME");
+        writeSetting(u"browserSession"_s, u"safari"_s);
+        writeSetting(u"subtitles"_s, u"klingon"_s);
+        EngineRun run;
+        QuitController quit([] { return QuitController::Answer::keepDownloading; }, [] {});
+        quit.setModel(run.model.get());
+        TestUpdater updates{*run.model};
+        MainWindow window(*run.model, run.services, updates.updater, quit);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        run.startLink(u"/bot-check"_s);
+        QVERIFY(run.waitUntilIdle());
+        auto* action = child<QPushButton>(window, "hintAction");
+        QCOMPARE(action->text(), u"Utiliser la session du navigateur"_s);
+        action->click();
+        auto* dialog = window.findChild<PreferencesDialog*>();
+        QVERIFY(dialog && dialog->isVisible());
+        auto* session = child<QComboBox>(*dialog, "browserSession");
+        QTRY_VERIFY(session->hasFocus());
+        QStringList offered;
+        for (int i = 0; i < session->count(); ++i)
+            offered << session->itemText(i);
+        QCOMPARE(offered, (QStringList{u"Aucune"_s, u"Firefox"_s, u"Chromium"_s}));
+        QCOMPARE(session->currentText(), u"Aucune"_s);
+        auto* subtitles = child<QComboBox>(*dialog, "subtitles");
+        QCOMPARE(subtitles->currentText(), u"Aucun"_s);
+
+        QTest::keyClick(session, Qt::Key_Down);
+        QCOMPARE(readSetting(u"browserSession"_s).toString(), u"firefox"_s);
+        child<QCheckBox>(*dialog, "embedTags")->click();
+        QCOMPARE(readSetting(u"embedTags"_s).toString(), u"true"_s);
+        subtitles->setCurrentIndex(1);
+        QCOMPARE(readSetting(u"subtitles"_s).toString(), u"fr"_s);
+        saveSnapshot(*dialog, u"preferences"_s);
+
+        run.model->setFormat(DownloadFormat::mp3);
+        QVERIFY(!subtitles->isEnabled());
+        QCOMPARE(child<QLabel>(*dialog, "subtitlesNote")->text(),
+                 u"Un fichier MP3 ne contient pas de sous-titres : ils viennent avec les formats "
+                 "MP4."_s);
+
+        // With a session chosen, the hint has nothing more to offer.
+        run.startLink(u"/bot-check"_s);
+        QVERIFY(run.waitUntilIdle());
+        QCOMPARE(run.model->hint().text, u"Le site veut vérifier que tu n’es pas un robot."_s);
+        QVERIFY(!action->isVisible());
     }
 
     // An engine too old for the site: the hint leads to the update dialog, which tells what is
