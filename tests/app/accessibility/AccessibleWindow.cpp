@@ -2,6 +2,8 @@
 // accessibility bus and drives it through standard input, one command a line:
 //   start PATH   starts the fake engine on PATH, as "Télécharger" does
 //   about        opens the About dialog
+//   preferences  opens the preferences
+//   update       opens the engine update dialog (its release server does not answer)
 // Once the window is shown it prints "folder PATH", the download folder.
 
 #include "AboutDialog.h"
@@ -26,6 +28,7 @@ using namespace orvanto::test;
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    qputenv("ORVANTO_ENGINE_RELEASES", "http://127.0.0.1:1");
     QTemporaryDir settings;
     useTemporarySettings(settings.path());
     Appearance::apply(application);
@@ -53,6 +56,10 @@ int main(int argc, char** argv)
             run.startLink(command.section(QLatin1Char(' '), 1));
         else if (command == QLatin1String("about"))
             about.show();
+        else if (command == QLatin1String("preferences"))
+            window.openPreferences();
+        else if (command == QLatin1String("update"))
+            window.openEngineUpdate();
     });
     std::printf("folder %s\n", qPrintable(run.model->folder().toLocalFile()));
     std::fflush(stdout);

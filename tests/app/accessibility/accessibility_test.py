@@ -97,6 +97,17 @@ class ScreenReaderView(unittest.TestCase):
                 return node
         return None
 
+    def labelled(self, label, root):
+        """The control that the label `label` names (a combo box reads out its choice as its
+        name; the screen reader takes its label from this relation)."""
+        node = self.find(pyatspi.ROLE_LABEL, label, root)
+        if node is None:
+            return None
+        for relation in node.getRelationSet():
+            if relation.getRelationType() == pyatspi.RELATION_LABEL_FOR:
+                return relation.getTarget(0)
+        return None
+
     def find_soon(self, role, name=None):
         return wait_for(lambda: self.find(role, name), f"{role} {name!r}")
 
@@ -157,6 +168,34 @@ class ScreenReaderView(unittest.TestCase):
         self.assertEqual(names[first - 1], "par Kestrine", names)
         self.assertEqual(names[first:first + 8:2], tools, names)
         self.find_soon(pyatspi.ROLE_PUSH_BUTTON, "Fermer")
+
+    def test_6_preferences_say_what_each_choice_does(self):
+        self.send("preferences")
+        dialog = self.find_soon(pyatspi.ROLE_DIALOG, "Préférences")
+        session = wait_for(lambda: self.labelled("Session du navigateur", dialog),
+                           "the session choice")
+        self.assertEqual(session.getRole(), pyatspi.ROLE_COMBO_BOX)
+        self.assertEqual(session.name, "Aucune")
+        self.assertIn("ton compte", session.description)
+        tags = self.find(pyatspi.ROLE_CHECK_BOX, "Intégrer titre, artiste et vignette", dialog)
+        self.assertIsNotNone(tags)
+        self.assertIn("chapitres", tags.description)
+        self.assertEqual(self.labelled("Sous-titres", dialog).getRole(), pyatspi.ROLE_COMBO_BOX)
+        self.assertIsNotNone(self.find(pyatspi.ROLE_CHECK_BOX,
+                                       "Vérifier les mises à jour du moteur chaque semaine",
+                                       dialog))
+
+    def test_7_engine_update_outcome_is_announced(self):
+        self.send("update")
+        dialog = self.find_soon(pyatspi.ROLE_DIALOG, "Mettre à jour le moteur")
+        button = wait_for(lambda: self.find(pyatspi.ROLE_PUSH_BUTTON, "Vérifier et mettre à jour",
+                                            dialog), "the update button")
+        self.assertEqual(self.labelled("Canal", dialog).getRole(), pyatspi.ROLE_COMBO_BOX)
+        action = button.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        action.doAction(names.index("Press"))
+        wait_for(lambda: any(text.startswith("Le serveur des versions du moteur est injoignable")
+                             for text in self.announced), "the outcome announced")
 
 
 if __name__ == "__main__":
