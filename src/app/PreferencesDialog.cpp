@@ -17,6 +17,8 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace orvanto {
 
 namespace {
@@ -179,6 +181,9 @@ void PreferencesDialog::showNotes()
                               "fichiers."));
     m_form->setRowVisible(m_tagsMissing,
                           m_preferences.embedTags && m_missingModules.contains(u"mutagen"));
+    // A note that appears gets room of its own instead of squeezing the others.
+    layout()->activate();
+    resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
 }
 
 void PreferencesDialog::findMissingModules()

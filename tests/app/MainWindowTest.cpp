@@ -82,8 +82,18 @@ private slots:
         QVERIFY(QDir().mkpath(home.filePath(u".mozilla/firefox"_s)));
         QVERIFY(QDir().mkpath(home.filePath(u".config/chromium"_s)));
         const QByteArray realHome = qgetenv("HOME");
+        const QByteArray realPath = qgetenv("PATH");
+        // A Python without mutagen or secretstorage runs the engine here.
+        QVERIFY(QDir().mkpath(home.filePath(u"bin"_s)));
+        QFile python(home.filePath(u"bin/python3"_s));
+        QVERIFY(python.open(QIODevice::WriteOnly));
+        python.write("#!/bin/sh\necho mutagen secretstorage\n");
+        python.close();
+        python.setPermissions(python.permissions() | QFile::ExeOwner);
+        qputenv("PATH", home.filePath(u"bin"_s).toUtf8() + ':' + realPath);
         const auto restore = qScopeGuard([&] {
             qputenv("HOME", realHome);
+            qputenv("PATH", realPath);
             for (const QString& key : {u"browserSession"_s, u"embedTags"_s, u"subtitles"_s})
                 writeSetting(key, QString());
         });
@@ -116,10 +126,23 @@ private slots:
         auto* subtitles = child<QComboBox>(*dialog, "subtitles");
         QCOMPARE(subtitles->currentText(), u"Aucun"_s);
 
+        // A missing Python module is said where it matters.
+        auto* sessionMissing = child<QLabel>(*dialog, "sessionMissing");
+        auto* tagsMissing = child<QLabel>(*dialog, "tagsMissing");
         QTest::keyClick(session, Qt::Key_Down);
+        QTest::keyClick(session, Qt::Key_Down);
+        QCOMPARE(readSetting(u"browserSession"_s).toString(), u"chromium"_s);
+        QTRY_VERIFY(sessionMissing->isVisibleTo(dialog));
+        QCOMPARE(sessionMissing->text(),
+                 u"Sous GNOME, lire la session de Chromium demande le paquet "
+                 "python3-secretstorage, qui n’est pas installé."_s);
+        QTest::keyClick(session, Qt::Key_Up);
         QCOMPARE(readSetting(u"browserSession"_s).toString(), u"firefox"_s);
+        QVERIFY(!sessionMissing->isVisibleTo(dialog));
+        QVERIFY(!tagsMissing->isVisibleTo(dialog));
         child<QCheckBox>(*dialog, "embedTags")->click();
         QCOMPARE(readSetting(u"embedTags"_s).toString(), u"true"_s);
+        QVERIFY(tagsMissing->isVisibleTo(dialog));
         subtitles->setCurrentIndex(1);
         QCOMPARE(readSetting(u"subtitles"_s).toString(), u"fr"_s);
         saveSnapshot(*dialog, u"preferences"_s);
