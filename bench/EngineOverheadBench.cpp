@@ -4,21 +4,34 @@
 // program prints each run, the wall-time ratio and Orvanto's own CPU time as a share of the
 // engine's.
 //   engine_overhead_bench [RUNS]
+// With "window", what users get: a 16 MB file served at 256 KiB/s (64 s, the engine reporting
+// all the while), once through the real window shown with its details panel open, once through
+// a model alone, alternating; for each, the whole process's CPU as a share of the engine's and
+// its wake-ups (voluntary context switches) per second. Run it under an X server (xvfb-run) for
+// real painting.
+//   engine_overhead_bench RUNS window
 
+#include "AppTestSupport.h"
+#include "Appearance.h"
 #include "DownloadRequest.h"
 #include "EngineEnvironment.h"
-#include "ModelTestSupport.h"
+#include "MainWindow.h"
+#include "QuitController.h"
 #include "Url.h"
 
-#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QTest>
 
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <numeric>
 
 extern char** environ;
@@ -30,11 +43,14 @@ namespace {
 
 constexpr qsizetype fileSize = 40 * 1000 * 1000;
 
+constexpr qsizetype throttledSize = 16 * 1024 * 1024;
+
 struct Times
 {
-    double wall = 0;   // s
-    double own = 0;    // s of CPU in this process
-    double engine = 0; // s of CPU in the launcher, the engine and their children
+    double wall = 0;     // s
+    double own = 0;      // s of CPU in this process
+    double engine = 0;   // s of CPU in the launcher, the engine and their children
+    double switches = 0; // this process's voluntary context switches (wake-ups), all threads
 };
 
 double seconds(const timeval& time)
@@ -49,17 +65,26 @@ double cpuOf(int who)
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+double ownSwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    // A thread that waited and was woken; preemptions by the engine or the server are not.
+    return double(usage.ru_nvcsw);
+}
+
 // Measures `download`, which returns false when it failed.
 template <typename Download> std::optional<Times> measured(Download download)
 {
     const double ownBefore = cpuOf(RUSAGE_SELF);
     const double childrenBefore = cpuOf(RUSAGE_CHILDREN);
+    const double switchesBefore = ownSwitches();
     QElapsedTimer clock;
     clock.start();
     if (!download())
         return std::nullopt;
     return Times{double(clock.nsecsElapsed()) / 1e9, cpuOf(RUSAGE_SELF) - ownBefore,
-                 cpuOf(RUSAGE_CHILDREN) - childrenBefore};
+                 cpuOf(RUSAGE_CHILDREN) - childrenBefore, ownSwitches() - switchesBefore};
 }
 
 bool throughModel(DownloadModel& model, const QString& link)
@@ -110,11 +135,84 @@ double mean(const std::vector<double>& values)
     return std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
 }
 
+QByteArray noise(qsizetype size)
+{
+    QByteArray content(size, '\0');
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char((i * 2654435761u) >> 13);
+    return content;
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// The real window, shown, its details panel open, over a model of its own.
+struct ShownWindow
+{
+    explicit ShownWindow(const EngineBundle& bundle) : model(bundle, services)
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            std::fprintf(stderr, "the window was not shown\n");
+        if (auto* header = window.findChild<QAbstractButton*>(QStringLiteral("detailsHeader")))
+            header->click();
+    }
+
+    FakeDesktopServices services;
+    DownloadModel model;
+    QuitController quit{[] { return QuitController::Answer::keepDownloading; }, [] {}};
+    TestUpdater updates{model};
+    MainWindow window{model, services, updates.updater, quit};
+};
+
+// The window against the model alone, on the throttled download.
+int windowRuns(int runs, const EngineBundle& bundle, const QString& link,
+               const std::function<void()>& clearDownloads)
+{
+    Appearance::apply(*qApp);
+    ShownWindow shown(bundle);
+    FakeDesktopServices services;
+    DownloadModel alone(bundle, services);
+    std::vector<double> windowShare, aloneShare, windowWakeups, aloneWakeups;
+    std::printf("run  window: CPU / engine CPU, wake-ups/s   model alone: CPU / engine CPU, "
+                "wake-ups/s\n");
+    for (int run = 1; run <= runs; ++run) {
+        clearDownloads();
+        const auto viaWindow = measured([&] { return throughModel(shown.model, link); });
+        clearDownloads();
+        const auto viaModel = measured([&] { return throughModel(alone, link); });
+        if (!viaWindow || !viaModel) {
+            std::fprintf(stderr, "run %d: a download failed\n", run);
+            return 1;
+        }
+        windowShare.push_back(viaWindow->own / viaWindow->engine);
+        aloneShare.push_back(viaModel->own / viaModel->engine);
+        windowWakeups.push_back(viaWindow->switches / viaWindow->wall);
+        aloneWakeups.push_back(viaModel->switches / viaModel->wall);
+        std::printf("%3d  %6.2f %% (%.3f s / %.3f s), %5.1f     %6.2f %% (%.3f s / %.3f s), "
+                    "%5.1f\n",
+                    run, 100 * windowShare.back(), viaWindow->own, viaWindow->engine,
+                    windowWakeups.back(), 100 * aloneShare.back(), viaModel->own, viaModel->engine,
+                    aloneWakeups.back());
+    }
+    std::printf("window shown, details open: %.2f %% of the engine's CPU, %.1f wake-ups/s\n",
+                100 * mean(windowShare), mean(windowWakeups));
+    std::printf("model alone:                %.2f %% of the engine's CPU, %.1f wake-ups/s\n",
+                100 * mean(aloneShare), mean(aloneWakeups));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    const bool window = argc > 2 && std::strcmp(argv[2], "window") == 0;
+    if (!window && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const RealEngines engines = RealEngines::fromEnvironment();
     if (const QString missing = engines.missing(); !missing.isEmpty()) {
@@ -126,13 +224,9 @@ int main(int argc, char** argv)
     QTemporaryDir downloads;
     useTemporarySettings(settings.path());
     writeSetting(QStringLiteral("folder"), downloads.path());
-    QByteArray content(fileSize, '\0');
-    for (qsizetype i = 0; i < content.size(); ++i)
-        content[i] = char((i * 2654435761u) >> 13);
-    QFile file(media.filePath(QStringLiteral("big.mp4")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+    if (!writeFile(media.filePath(QStringLiteral("big.mp4")), noise(fileSize)) ||
+        !writeFile(media.filePath(QStringLiteral("mid.mp4")), noise(throttledSize)))
         return 1;
-    file.close();
     MediaServer server(media.path());
     if (server.base().isEmpty())
         return 1;
@@ -140,12 +234,15 @@ int main(int argc, char** argv)
 
     TestBundle bundle;
     engines.linkInto(bundle);
-    FakeDesktopServices services;
-    DownloadModel model(bundle.bundle(), services);
     const auto clearDownloads = [&] {
         QDir(downloads.path()).removeRecursively();
         QDir().mkpath(downloads.path());
     };
+    if (window)
+        return windowRuns(runs, bundle.bundle(), server.base() + QStringLiteral("/slow/mid.mp4"),
+                          clearDownloads);
+    FakeDesktopServices services;
+    DownloadModel model(bundle.bundle(), services);
 
     // One of each first, so both find the engine's files in the page cache.
     for (const bool viaModel : {true, false}) {

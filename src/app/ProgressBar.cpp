@@ -25,6 +25,9 @@ void fillRounded(QPainter& painter, const QRectF& area, const QColor& colour)
 ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent)
 {
     setTextVisible(false);
+    // Opaque on the window's colour, as the bar lies on the page: each new value repaints the
+    // bar alone, not the status block and the page behind it.
+    setAutoFillBackground(true);
     m_frames.setInterval(1000 / framesPerSecond);
     connect(&m_frames, &QTimer::timeout, this, &ProgressBar::nextFrame);
 }
