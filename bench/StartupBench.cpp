@@ -1,12 +1,13 @@
-// Time from process start to the first shown window, and the idle resident memory, for
-// Orvanto and for a bare QApplication with an empty QWidget built in the same tree; then both
-// again for Orvanto with a download of the fake engine running (its resident memory is taken
-// two seconds into the download). Each probe runs as a fresh process under the offscreen
-// platform.
+// Time from process start to the first frame that reaches the display server, and the idle
+// memory (private and shared resident KiB), for Orvanto and for the anchor, a bare QApplication
+// with a label, a line edit and a button built in the same tree; then Orvanto's memory two
+// seconds into a download of the fake engine. Each probe is a fresh process; the two alternate,
+// ROUNDS times each (default 15), and the program prints the median and the spread (lowest to
+// highest) of each, and Orvanto's medians over the anchor's. Run it under an X server
+// (xvfb-run); without DISPLAY it falls back on the offscreen platform, which has no server.
+//   startup_bench [ROUNDS]
 
 #include "ModelTestSupport.h"
-
-#include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,70 +16,135 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
 namespace {
 
-void measure(benchmark::State& state, const QString& probe, const QStringList& arguments,
-             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+struct Run
 {
-    QTemporaryDir runtime; // a socket of its own: never hand over to a running Orvanto
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    double rss = 0;
-    for (auto _ : state) {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        QElapsedTimer clock;
-        clock.start();
-        process.start(probe, arguments);
-        if (!process.waitForReadyRead(30'000) || !process.readLine().startsWith("shown")) {
-            state.SkipWithError("the probe showed no window");
-            break;
+    double frameMs = 0;
+    double privateKiB = 0;
+    double sharedKiB = 0;
+};
+
+struct Probe
+{
+    QString program;
+    QStringList arguments;
+    QProcessEnvironment environment;
+};
+
+std::optional<Run> runOnce(const Probe& probe)
+{
+    QProcess process;
+    process.setProcessEnvironment(probe.environment);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(probe.program, probe.arguments);
+    if (!process.waitForReadyRead(30'000) || !process.readLine().startsWith("frame"))
+        return std::nullopt;
+    Run run{double(clock.nsecsElapsed()) / 1e6};
+    if (!process.waitForFinished(30'000) || process.exitCode() != 0)
+        return std::nullopt;
+    for (const QByteArray& line : process.readAll().split('\n')) {
+        if (line.startsWith("memory ")) {
+            const QList<QByteArray> fields = line.split(' ');
+            run.privateKiB = fields.value(1).toDouble();
+            run.sharedKiB = fields.value(2).toDouble();
         }
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        if (!process.waitForFinished(30'000) || process.exitCode() != 0) {
-            state.SkipWithError("the probe failed");
-            break;
-        }
-        rss = process.readAll().trimmed().mid(4).toDouble();
     }
-    state.counters["rss_KiB"] = rss;
+    return run;
 }
 
-void startup(benchmark::State& state, const char* probe)
+struct Summary
 {
-    measure(state, QString::fromLatin1(probe), {});
+    double median;
+    double lowest;
+    double highest;
+};
+
+Summary summarise(std::vector<double> values)
+{
+    std::ranges::sort(values);
+    const std::size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {median, values.front(), values.back()};
 }
 
-// The probe copied into a bundle of the fake engine's, where it finds its engines, with
-// settings of its own that point at a temporary download folder.
-void downloading(benchmark::State& state)
+void print(const char* what, const std::vector<double>& values, const char* unit)
 {
-    orvanto::test::TestBundle bundle;
-    QTemporaryDir config;
-    QTemporaryDir downloads;
-    const QString probe = bundle.root() + QStringLiteral("/bin/startup_probe");
-    QDir().mkpath(bundle.root() + QStringLiteral("/bin"));
-    QFile::copy(QStringLiteral(ORVANTO_PROBE), probe);
-    measure(state, probe, {orvanto::test::fakeLink(QStringLiteral("/steady"))},
-            orvanto::test::childSettingsEnvironment(config.path(), downloads.path()));
+    const Summary s = summarise(values);
+    std::printf("  %-22s median %8.1f %s   spread %8.1f .. %8.1f\n", what, s.median, unit, s.lowest,
+                s.highest);
 }
-BENCHMARK_CAPTURE(startup, orvanto, ORVANTO_PROBE)
-    ->UseManualTime()
-    ->Iterations(10)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(startup, baseline, ORVANTO_BASELINE_PROBE)
-    ->UseManualTime()
-    ->Iterations(10)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(downloading)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    QTemporaryDir runtime; // a socket of its own: never hand over to a running Orvanto
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains(QStringLiteral("DISPLAY"))) {
+        std::printf("no DISPLAY: offscreen platform, no server to reach\n");
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+
+    // The downloading probe, copied into a bundle of the fake engine's, with settings of its own.
+    orvanto::test::TestBundle bundle;
+    QTemporaryDir config;
+    QTemporaryDir downloads;
+    const QString copied = bundle.root() + QStringLiteral("/bin/startup_probe");
+    QDir().mkpath(bundle.root() + QStringLiteral("/bin"));
+    QFile::copy(QStringLiteral(ORVANTO_PROBE), copied);
+    QProcessEnvironment downloading =
+        orvanto::test::childSettingsEnvironment(config.path(), downloads.path());
+    for (const QString& key : {QStringLiteral("DISPLAY"), QStringLiteral("QT_QPA_PLATFORM"),
+                               QStringLiteral("XDG_RUNTIME_DIR")}) {
+        if (environment.contains(key))
+            downloading.insert(key, environment.value(key));
+    }
+
+    const std::vector<std::pair<const char*, Probe>> probes{
+        {"orvanto", {QStringLiteral(ORVANTO_PROBE), {}, environment}},
+        {"anchor", {QStringLiteral(ORVANTO_BASELINE_PROBE), {}, environment}},
+        {"orvanto downloading",
+         {copied, {orvanto::test::fakeLink(QStringLiteral("/steady"))}, downloading}},
+    };
+    std::vector<std::vector<Run>> runs(probes.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t i = 0; i < probes.size(); ++i) {
+            const auto run = runOnce(probes[i].second);
+            if (!run) {
+                std::fprintf(stderr, "the %s probe failed\n", probes[i].first);
+                return 1;
+            }
+            runs[i].push_back(*run);
+        }
+    }
+    std::vector<Summary> frames, rss;
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+        std::vector<double> frame, privateKiB, sharedKiB, total;
+        for (const Run& run : runs[i]) {
+            frame.push_back(run.frameMs);
+            privateKiB.push_back(run.privateKiB);
+            sharedKiB.push_back(run.sharedKiB);
+            total.push_back(run.privateKiB + run.sharedKiB);
+        }
+        std::printf("%s (%d rounds)\n", probes[i].first, rounds);
+        print("first frame", frame, "ms ");
+        print("private memory", privateKiB, "KiB");
+        print("shared memory", sharedKiB, "KiB");
+        print("private + shared", total, "KiB");
+        frames.push_back(summarise(frame));
+        rss.push_back(summarise(total));
+    }
+    std::printf("orvanto / anchor: first frame %.2fx, private + shared memory %.2fx\n",
+                frames[0].median / frames[1].median, rss[0].median / rss[1].median);
     return 0;
 }

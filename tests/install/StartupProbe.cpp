@@ -1,10 +1,14 @@
-// Started by the startup benchmark: shows Orvanto's window (or, built as the baseline, an
-// empty QWidget in a bare QApplication), prints "shown" once the window is exposed, stays idle
-// for a moment, prints its resident memory in KiB and ends. Given a link, Orvanto downloads it
-// during that moment, and cancels before it ends.
+// Starts Orvanto's application and prints "frame" once its first frame has reached the display
+// server, then its idle memory as "memory PRIVATE SHARED" (KiB). With a link, it then downloads
+// it, prints the memory two seconds in and cancels. Built with ORVANTO_BASELINE, the same for
+// the anchor: a bare QApplication with a label, a line edit and a button.
 
 #ifdef ORVANTO_BASELINE
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 #else
 #include "MainWindow.h"
@@ -13,22 +17,72 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-long residentKiB()
+// Private and shared resident memory, in KiB.
+std::pair<long, long> residentKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    long privateKiB = 0;
+    long sharedKiB = 0;
+    if (!rollup.open(QIODevice::ReadOnly))
+        return {-1, -1};
+    for (const QByteArray& line : rollup.readAll().split('\n')) {
+        const long value = line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toLong();
+        if (line.startsWith("Private_"))
+            privateKiB += value;
+        else if (line.startsWith("Shared_"))
+            sharedKiB += value;
     }
-    return -1;
+    return {privateKiB, sharedKiB};
+}
+
+// A round trip to the X server: every request before it, the frame's image included, has been
+// handled once it returns.
+void reachServer()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return; // offscreen: there is no server
+    xcb_connection_t* connection = x11->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+// Prints "frame" after the window's first paint has been flushed and reached the server.
+class FirstFrame : public QObject
+{
+public:
+    explicit FirstFrame(QWidget& window) { window.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [] {
+                reachServer();
+                std::printf("frame\n");
+                std::fflush(stdout);
+            });
+        }
+        return false;
+    }
+};
+
+void printMemory()
+{
+    const auto [privateKiB, sharedKiB] = residentKiB();
+    std::printf("memory %ld %ld\n", privateKiB, sharedKiB);
+    std::fflush(stdout);
 }
 
 #ifndef ORVANTO_BASELINE
@@ -53,14 +107,12 @@ int report(QWidget& window, bool download)
 {
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    std::printf("shown\n");
-    std::fflush(stdout);
 #ifndef ORVANTO_BASELINE
     if (download && !click(window, QStringLiteral("Télécharger")))
         return 1;
 #endif
     QTest::qWait(download ? 2000 : 500);
-    std::printf("rss %ld\n", residentKiB());
+    printMemory();
 #ifndef ORVANTO_BASELINE
     if (download && (!click(window, QStringLiteral("Annuler")) || !QTest::qWaitFor([&] {
             return usable(window, QStringLiteral("Télécharger"));
@@ -77,13 +129,20 @@ int main(int argc, char** argv)
 #ifdef ORVANTO_BASELINE
     QApplication application(argc, argv);
     QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(new QLabel(QStringLiteral("Colle ton lien")));
+    column->addWidget(new QLineEdit);
+    column->addWidget(new QPushButton(QStringLiteral("Télécharger")));
     window.resize(780, 740);
+    FirstFrame frame(window);
     window.show();
     return report(window, false);
 #else
     orvanto::OrvantoApp application(argc, argv);
+    // start() shows the window; its first paint comes later, from the event loop.
     if (application.start() != orvanto::OrvantoApp::Launch::opened)
         return 1;
+    FirstFrame frame(application.window());
     return report(application.window(), argc > 1);
 #endif
 }
