@@ -32,6 +32,34 @@ using namespace orvanto;
 using namespace orvanto::test;
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// The real window over the fake engine, shown in the application's look and language, as the
+// snapshots want it.
+struct LookedAtWindow
+{
+    struct Look
+    {
+        Look()
+        {
+            Appearance::apply(*qApp);
+            Translations::installFrench(*qApp);
+        }
+    } look;
+    EngineRun run;
+    QuitController quit{[] { return QuitController::Answer::keepDownloading; }, [] {}};
+    TestUpdater updates{*run.model};
+    MainWindow window{*run.model, run.services, updates.updater, quit};
+
+    LookedAtWindow()
+    {
+        quit.setModel(run.model.get());
+        window.show();
+    }
+};
+
+} // namespace
+
 class MainWindowTest : public QObject
 {
     Q_OBJECT
@@ -76,8 +104,6 @@ private slots:
     // to the browser's session until one is chosen.
     void preferencesFromTheMenuAndTheHint()
     {
-        Appearance::apply(*qApp);
-        Translations::installFrench(*qApp);
         QTemporaryDir home;
         QVERIFY(QDir().mkpath(home.filePath(u".mozilla/firefox"_s)));
         QVERIFY(QDir().mkpath(home.filePath(u".config/chromium"_s)));
@@ -101,13 +127,10 @@ private slots:
         qunsetenv("XDG_CONFIG_HOME");
         writeSetting(u"browserSession"_s, u"safari"_s);
         writeSetting(u"subtitles"_s, u"klingon"_s);
-        EngineRun run;
-        QuitController quit([] { return QuitController::Answer::keepDownloading; }, [] {});
-        quit.setModel(run.model.get());
-        TestUpdater updates{*run.model};
-        MainWindow window(*run.model, run.services, updates.updater, quit);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        LookedAtWindow shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        EngineRun& run = shown.run;
+        MainWindow& window = shown.window;
 
         run.startLink(u"/bot-check"_s);
         QVERIFY(run.waitUntilIdle());
@@ -165,15 +188,10 @@ private slots:
     void engineUpdateFromTheHintAndTheMenu()
     {
         qputenv("ORVANTO_ENGINE_RELEASES", "http://127.0.0.1:1");
-        Appearance::apply(*qApp);
-        Translations::installFrench(*qApp);
-        EngineRun run;
-        QuitController quit([] { return QuitController::Answer::keepDownloading; }, [] {});
-        quit.setModel(run.model.get());
-        TestUpdater updates{*run.model};
-        MainWindow window(*run.model, run.services, updates.updater, quit);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        LookedAtWindow shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        EngineRun& run = shown.run;
+        MainWindow& window = shown.window;
         run.startLink(u"/outdated"_s);
         QVERIFY(run.waitUntilIdle());
         auto* action = child<QPushButton>(window, "hintAction");
