@@ -50,10 +50,13 @@ std::pair<long, long> residentKiB()
 // handled once it returns.
 void reachServer()
 {
+    // Offscreen, there is no server (though Qt may still offer an X11 interface without one).
+    if (QGuiApplication::platformName() != u"xcb")
+        return;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
-        return; // offscreen: there is no server
-    xcb_connection_t* connection = x11->connection();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return;
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
