@@ -1,7 +1,8 @@
 // The window's main-thread CPU per engine log line, with a full log (80 lines of the given
 // length: 1,800 characters, the longest kept, or 150, a usual engine line): the model's
-// receive, the panel's update and its repaints, coalesced to at most 10 a second, under the
-// offscreen platform. Cases (the first argument):
+// receive, the panel's update and its repaints, coalesced to at most 10 a second; under an X
+// server (xvfb-run) when there is one, painting for real, else offscreen. Cases (the first
+// argument):
 //   0  panel open, lines in a tight loop (the receive alone; the panel follows later)
 //   1  panel open, a line every 10 ms with the event loop running, as a chatty engine prints
 //   2  panel closed, the same pace
@@ -114,7 +115,9 @@ BENCHMARK(progressReport)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Under an X server (xvfb-run) the window paints for real; without one, offscreen.
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     Appearance::apply(application);
     QTemporaryDir settings;
