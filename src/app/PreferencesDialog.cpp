@@ -30,16 +30,6 @@ QLabel* note(const QString& text, QWidget* parent)
     return label;
 }
 
-QString browserLabel(const std::string& session)
-{
-    const std::string_view name = std::string_view(session).substr(0, session.find(':'));
-    for (const Browser& browser : supportedBrowsers) {
-        if (browser.name == name)
-            return QString::fromUtf8(browser.label);
-    }
-    return QString::fromStdString(session);
-}
-
 // Lists the Python modules among `modules` that the engine's Python cannot import.
 constexpr char missingModulesScript[] =
     "import importlib.util, sys\n"
@@ -86,7 +76,7 @@ void PreferencesDialog::addSessionChoice(QFormLayout* form)
     // A session stored earlier stays offered, even with its browser gone or a profile named.
     const QString stored = QString::fromStdString(m_preferences.browserSession);
     if (!stored.isEmpty() && m_session->findData(stored) < 0)
-        m_session->addItem(browserLabel(m_preferences.browserSession) +
+        m_session->addItem(QString::fromUtf8(sessionBrowser(m_preferences.browserSession)->label) +
                                (stored.contains(u':') ? tr(" (profil choisi)") : QString()),
                            stored);
     m_session->setCurrentIndex(m_session->findData(stored));

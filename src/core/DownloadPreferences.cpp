@@ -26,11 +26,13 @@ std::optional<Subtitles> subtitlesFromRawValue(std::string_view text)
     return std::nullopt;
 }
 
-bool isBrowserSession(std::string_view session)
+std::optional<Browser> sessionBrowser(std::string_view session)
 {
     const std::string_view name = session.substr(0, session.find(':'));
-    return std::ranges::any_of(supportedBrowsers,
-                               [name](const Browser& browser) { return browser.name == name; });
+    const auto found = std::ranges::find(supportedBrowsers, name, &Browser::name);
+    if (found == supportedBrowsers.end())
+        return std::nullopt;
+    return *found;
 }
 
 std::vector<std::string> DownloadPreferences::arguments(DownloadFormat format) const

@@ -38,8 +38,12 @@ inline constexpr std::array<Browser, 7> supportedBrowsers{{
     {"vivaldi", "Vivaldi"},
 }};
 
-// True for a supported browser's name, alone or with a profile ("firefox:/path/to/profile").
-bool isBrowserSession(std::string_view session);
+// The supported browser a session names, alone or with a profile ("firefox:/path/to/profile").
+std::optional<Browser> sessionBrowser(std::string_view session);
+inline bool isBrowserSession(std::string_view session)
+{
+    return sessionBrowser(session).has_value();
+}
 
 // What the user may add to every download; at their defaults they add nothing.
 struct DownloadPreferences

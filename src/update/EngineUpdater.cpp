@@ -36,10 +36,9 @@ bool isNewer(const QString& candidate, const QString& inUse)
 
 EngineUpdater::EngineUpdater(DownloadModel& model, UserEngines& engines, QObject* parent)
     : QObject(parent), m_model(model), m_engines(engines)
-{
-    m_network.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-}
+{}
 
+// The steps go before the network manager their requests belong to.
 EngineUpdater::~EngineUpdater()
 {
     delete m_fetch;
@@ -80,7 +79,10 @@ void EngineUpdater::check(EngineChannel channel)
         if (!m_busy)
             return;
         m_versionInUse = version;
-        m_sha256InUse = UserEngines::sha256Of(m_model.engineBundle().ytDlp());
+        // Choosing the user's copy has checked its SHA-256 against the manifest already.
+        const EngineBundle inUse = m_model.engineBundle();
+        m_sha256InUse = m_engines.isChosen(inUse) ? m_engines.current()->sha256
+                                                  : UserEngines::sha256Of(inUse.ytDlp());
         fetch(sumsFile, maxListBytes, m_sums, [this] {
             fetch(signatureFile, maxListBytes, m_signature, [this] { verifySignature(); });
         });
