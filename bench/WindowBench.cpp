@@ -17,7 +17,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 using namespace orvanto;
 using namespace orvanto::test;
@@ -31,6 +33,15 @@ QString logLine(int number, int length)
     while (line.size() < length)
         line += QStringLiteral("mot%1 ").arg(line.size() % 97);
     return line.left(length);
+}
+
+// The event loop for `ms`, as the application runs it: asleep until something happens
+// (QTest::qWait polls every 10 ms, which would count as the window's cost).
+void runEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // The window over a model of its own, shown.
@@ -65,31 +76,43 @@ void newLogLine(benchmark::State& state)
 
     const int linesPerPaint = mode == 3 ? 64 : 1;
     int number = DownloadModel::maxLogLines;
+    PaintCounter paints;
+    for (QWidget* widget : shown.window.findChildren<QWidget*>())
+        paints.watch(widget);
     for (auto _ : state) {
         for (int i = 0; i < linesPerPaint; ++i)
             model.receive(logLine(number++, length), token);
         // The CPU time counts what the event loop does meanwhile: layout, painting.
         if (mode == 1 || mode == 2)
-            QTest::qWait(10);
+            runEventLoop(10);
         else if (mode == 3)
-            QTest::qWait(DetailsPanel::refreshMs);
+            runEventLoop(DetailsPanel::refreshMs);
     }
     state.SetItemsProcessed(state.iterations() * linesPerPaint);
     state.counters["us_per_line"] =
         benchmark::Counter(double(state.iterations() * linesPerPaint) * 1e-6,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["paints_per_line"] =
+        double(paints.count) / double(state.iterations() * linesPerPaint);
 }
 BENCHMARK(newLogLine)
     ->ArgsProduct({{0, 1, 2, 3}, {DownloadModel::maxLogLineLength, 150}})
     ->Unit(benchmark::kMicrosecond);
 
-// The main-thread CPU per progress report while a download runs, a report every 10 ms with
-// the event loop running: the model's receive, the status block's texts and bar, their
-// layout and repaints. Counts the widgets painted per report.
+// The main-thread CPU per progress report while a download runs, a report every 10 ms (an
+// engine downloading fast) or every 250 ms (each report painted on its own) with the event
+// loop running: the model's receive, the status block's texts and bar, their layout and
+// repaints. Counts the widgets painted per report.
 void progressReport(benchmark::State& state)
 {
     ShownWindow shown(state);
     DownloadModel& model = shown.model;
+    // A run of the fake engine that waits, so that the window is as it is while downloading.
+    model.setUrlText(fakeLink(QStringLiteral("/wait")));
+    model.start();
+    if (!QTest::qWaitFor(
+            [&] { return model.log().join(QLatin1Char('\n')).contains(u"ready group"); }))
+        return state.SkipWithError("the engine did not start");
     const QUuid token = model.generation();
     model.receive(QStringLiteral("QX_TITLE:\"Un titre\""), token);
     QTest::qWait(50);
@@ -105,11 +128,15 @@ void progressReport(benchmark::State& state)
                           .arg(2'000'000 + done)
                           .arg(1000 - done / 1000),
                       token);
-        QTest::qWait(10);
+        runEventLoop(int(state.range(0)));
     }
     state.counters["paints_per_report"] = double(paints.count) / double(state.iterations());
+    model.cancel();
+    if (!QTest::qWaitFor([&] { return !model.isRunning(); }, 15'000))
+        state.SkipWithError("the engine outlived its cancellation");
 }
-BENCHMARK(progressReport)->Unit(benchmark::kMicrosecond);
+BENCHMARK(progressReport)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(progressReport)->Arg(250)->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "ElidedLabel.h"
 #include "FormatMenu.h"
 #include "LiveLabel.h"
+#include "ProgressBar.h"
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
@@ -105,6 +106,35 @@ public:
     }
 };
 
+// A progress bar whose value is the share done in thousandths; without a maximum while busy.
+class ProgressBarInterface : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit ProgressBarInterface(ProgressBar* bar)
+        : QAccessibleWidget(bar, QAccessible::ProgressBar)
+    {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
+                                                   : QAccessibleWidget::interface_cast(type);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.busy = bar()->isBusy();
+        return state;
+    }
+    QVariant currentValue() const override { return bar()->value(); }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return bar()->isBusy() ? 0 : ProgressBar::steps; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 0; }
+
+private:
+    ProgressBar* bar() const { return static_cast<ProgressBar*>(object()); }
+};
+
 QAccessibleInterface* create(const QString&, QObject* object)
 {
     if (auto* menu = qobject_cast<FormatMenu*>(object))
@@ -115,6 +145,8 @@ QAccessibleInterface* create(const QString&, QObject* object)
         return new DisclosureButtonInterface(button);
     if (auto* label = qobject_cast<LiveLabel*>(object))
         return new NamedByText(label, QAccessible::AlertMessage);
+    if (auto* bar = qobject_cast<ProgressBar*>(object))
+        return new ProgressBarInterface(bar);
     return nullptr;
 }
 

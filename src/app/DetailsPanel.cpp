@@ -84,12 +84,14 @@ void DetailsPanel::createText()
     // Plain monospaced text needs no shaping, the dearest part of laying out long lines.
     mono.setStyleStrategy(QFont::PreferNoShaping);
     m_text->setFont(mono);
-    // 12 of inset, the 1-wide outline that shows the focus included.
-    m_text->document()->setDocumentMargin(11);
+    // 12 of inset at the sides: the 1-wide outline that shows the focus, the room the text
+    // area leaves for the outline's corners, and the document's margin.
+    m_text->document()->setDocumentMargin(12 - LogView::cornerRadius);
     m_text->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid transparent; "
-                       "border-radius: 8px; } QPlainTextEdit:focus { border-color: %3; }")
-            .arg(Palette::background.name(), Palette::muted.name(), Palette::cyan.name()));
+                       "border-radius: %4px; } QPlainTextEdit:focus { border-color: %3; }")
+            .arg(Palette::background.name(), Palette::muted.name(), Palette::cyan.name())
+            .arg(LogView::cornerRadius));
     layout()->addWidget(m_text);
     // Made after the rest of the window, yet reached by Tab where it stands.
     setTabOrder(m_copyButton, m_text);

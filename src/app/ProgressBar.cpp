@@ -2,8 +2,11 @@
 
 #include "Palette.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace orvanto {
 
@@ -20,16 +23,53 @@ void fillRounded(QPainter& painter, const QRectF& area, const QColor& colour)
     painter.fillPath(path, colour);
 }
 
+int percent(std::optional<int> value)
+{
+    return value ? *value * 100 / ProgressBar::steps : -1;
+}
+
 } // namespace
 
-ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent)
+ProgressBar::ProgressBar(QWidget* parent) : QWidget(parent)
 {
-    setTextVisible(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Opaque on the window's colour, as the bar lies on the page: each new value repaints the
     // bar alone, not the status block and the page behind it.
     setAutoFillBackground(true);
     m_frames.setInterval(1000 / framesPerSecond);
     connect(&m_frames, &QTimer::timeout, this, &ProgressBar::nextFrame);
+}
+
+void ProgressBar::setShare(std::optional<double> share)
+{
+    const std::optional<int> value =
+        share ? std::optional(std::clamp(int(*share * steps), 0, steps)) : std::nullopt;
+    if (value == m_value)
+        return;
+    const bool wasBusy = isBusy();
+    const bool newPercent = percent(value) != percent(m_value);
+    m_value = value;
+    update();
+    if (wasBusy != isBusy()) {
+        QAccessible::State busy;
+        busy.busy = true;
+        QAccessibleStateChangeEvent event(this, busy);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (newPercent && isVisible()) {
+        QAccessibleValueChangeEvent event(this, this->value());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QSize ProgressBar::sizeHint() const
+{
+    return {100, 6};
+}
+
+QSize ProgressBar::minimumSizeHint() const
+{
+    return {0, 6};
 }
 
 void ProgressBar::paintEvent(QPaintEvent*)
@@ -49,17 +89,15 @@ void ProgressBar::paintEvent(QPaintEvent*)
         fillRounded(painter, QRectF(left, 0, segment, track.height()), Palette::cyan);
         return;
     }
-    const qreal span = qreal(maximum() - minimum());
-    if (span > 0 && value() > minimum())
-        fillRounded(painter,
-                    QRectF(0, 0, track.width() * (value() - minimum()) / span, track.height()),
+    if (value() > 0)
+        fillRounded(painter, QRectF(0, 0, track.width() * value() / steps, track.height()),
                     Palette::cyan);
 }
 
 void ProgressBar::hideEvent(QHideEvent* event)
 {
     m_frames.stop();
-    QProgressBar::hideEvent(event);
+    QWidget::hideEvent(event);
 }
 
 void ProgressBar::nextFrame()

@@ -1,30 +1,45 @@
 #pragma once
 
-#include <QProgressBar>
 #include <QTimer>
+#include <QWidget>
+
+#include <optional>
 
 namespace orvanto {
 
-// The thin progress bar: a cyan share on a faint track, rounded. Without a range (0, 0) it is
-// busy: a segment slides along at 10 frames a second, a calm indicator that wakes the process
-// 10 times a second, where the style's own animation wakes it 60 times and more.
-class ProgressBar : public QProgressBar
+// The thin progress bar: a cyan share on a faint track, rounded. Without a share it is busy: a
+// segment slides along at 10 frames a second, a calm indicator that wakes the process 10
+// times a second, where a style's own animation wakes it 60 times and more. A new share is
+// painted with the window's next frame, together with the texts that changed with it, never
+// on its own at once as a QProgressBar is; screen readers hear of it at each whole percent.
+class ProgressBar : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit ProgressBar(QWidget* parent = nullptr);
 
+    // The share done, in thousandths.
+    static constexpr int steps = 1000;
     static constexpr int framesPerSecond = 10;
+
+    // nullopt makes the bar busy.
+    void setShare(std::optional<double> share);
+    bool isBusy() const { return !m_value; }
+    // In thousandths; 0 while busy.
+    int value() const { return m_value.value_or(0); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
-    bool isBusy() const { return minimum() == 0 && maximum() == 0; }
     void nextFrame();
 
+    std::optional<int> m_value;
     QTimer m_frames;
     int m_frame = 0;
 };

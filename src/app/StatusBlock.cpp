@@ -13,18 +13,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace orvanto {
-
-namespace {
-
-// The share done in thousandths: fine enough for a smooth bar.
-constexpr int barSteps = 1000;
-
-} // namespace
 
 StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
@@ -68,7 +62,6 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     detail->setObjectName(QStringLiteral("detailLabel"));
     detail->setFont(typeface(12));
     setTextColour(detail, Palette::muted);
-    detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Opaque, like the percentage: a new text repaints the label alone, not the block and the
     // page behind it.
     detail->setAutoFillBackground(true);
@@ -88,11 +81,17 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     connect(m_openFolderButton, &QPushButton::clicked, &model, &DownloadModel::openFolder);
     connect(&model, &DownloadModel::statusChanged, this, &StatusBlock::showStatus);
     connect(&model, &DownloadModel::hasErrorChanged, this, &StatusBlock::showStatus);
+    m_progressRefresh.setSingleShot(true);
+    m_progressRefresh.setInterval(refreshMs);
+    connect(&m_progressRefresh, &QTimer::timeout, this, [this] {
+        if (std::exchange(m_progressPending, false))
+            progressChanged();
+    });
     connect(&model, &DownloadModel::isRunningChanged, this, &StatusBlock::showProgress);
-    connect(&model, &DownloadModel::fractionChanged, this, &StatusBlock::showProgress);
+    connect(&model, &DownloadModel::isRunningChanged, this, &StatusBlock::showDetailSelectable);
+    connect(&model, &DownloadModel::fractionChanged, this, &StatusBlock::progressChanged);
+    connect(&model, &DownloadModel::detailChanged, this, &StatusBlock::progressChanged);
     connect(&model, &DownloadModel::titleChanged, this, &StatusBlock::showTitle);
-    connect(&model, &DownloadModel::detailChanged, this,
-            [this] { m_detailLabel->setText(m_model.detail()); });
     connect(&model, &DownloadModel::hintChanged, this, &StatusBlock::showHint);
     connect(m_hintAction, &QPushButton::clicked, this, [this] {
         switch (m_model.hint().action) {
@@ -110,7 +109,7 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     showHint();
     showTitle();
     showProgress();
-    m_detailLabel->setText(model.detail());
+    showDetailSelectable();
 }
 
 // Why a download failed and what to do: the hint in white, the advice muted, and the action
@@ -165,18 +164,36 @@ void StatusBlock::showTitle()
     m_titleLabel->setVisible(!m_model.title().isEmpty());
 }
 
+// A selectable label lays out a whole text document several times for each new text, and
+// during a run the detail changes with each report. What is left at the end (why it failed,
+// where it went) is what one selects and copies.
+void StatusBlock::showDetailSelectable()
+{
+    m_detailLabel->label()->setTextInteractionFlags(
+        m_model.isRunning() ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
+}
+
+// A report shows at once, and those that follow it within a refresh together at its end: an
+// engine may report a hundred times a second, and nobody reads a speed that changes that often.
+void StatusBlock::progressChanged()
+{
+    if (m_model.isRunning() && m_progressRefresh.isActive()) {
+        m_progressPending = true;
+        return;
+    }
+    showProgress();
+    if (m_model.isRunning())
+        m_progressRefresh.start();
+}
+
 void StatusBlock::showProgress()
 {
+    m_progressPending = false;
     m_percentLabel->setVisible(m_model.isRunning());
     m_percentLabel->setText(m_model.progressLabel());
-    if (const auto fraction = m_model.fraction()) {
-        m_progressBar->setRange(0, barSteps);
-        m_progressBar->setValue(int(*fraction * barSteps));
-    } else {
-        // A range of nothing makes the bar indeterminate.
-        m_progressBar->setRange(0, 0);
-    }
+    m_progressBar->setShare(m_model.fraction());
     m_progressBar->setVisible(m_model.fraction() || m_model.isRunning());
+    m_detailLabel->setText(m_model.detail());
 }
 
 } // namespace orvanto

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 
 namespace orvanto {
@@ -12,6 +12,7 @@ class DetailsPanel;
 class DownloadModel;
 class ElidedLabel;
 class LiveLabel;
+class ProgressBar;
 class SteadyLabel;
 
 // Where the download shows: status and percentage, the item's title, the progress bar, the
@@ -23,6 +24,9 @@ class StatusBlock : public QWidget
 public:
     StatusBlock(DownloadModel& model, QWidget* parent = nullptr);
 
+    // While a download runs, the percentage, bar and detail change at most this often.
+    static constexpr int refreshMs = 100;
+
 signals:
     void updateEngineRequested();
     void browserSessionRequested();
@@ -30,7 +34,9 @@ signals:
 private:
     void showStatus();
     void showTitle();
+    void progressChanged();
     void showProgress();
+    void showDetailSelectable();
     QWidget* makeHint();
     void showHint();
 
@@ -38,7 +44,7 @@ private:
     LiveLabel* m_statusLabel;
     QLabel* m_percentLabel;
     ElidedLabel* m_titleLabel;
-    QProgressBar* m_progressBar;
+    ProgressBar* m_progressBar;
     SteadyLabel* m_detailLabel;
     QWidget* m_hintBox;
     QLabel* m_hintLabel;
@@ -46,6 +52,8 @@ private:
     QPushButton* m_hintAction;
     QPushButton* m_openFolderButton;
     DetailsPanel* m_detailsPanel;
+    QTimer m_progressRefresh;
+    bool m_progressPending = false;
 };
 
 } // namespace orvanto

@@ -8,7 +8,9 @@
 #include "DetailsPanel.h"
 #include "ElidedLabel.h"
 #include "MainWindow.h"
+#include "ProgressBar.h"
 #include "QuitController.h"
+#include "StatusBlock.h"
 #include "StyledButton.h"
 
 #include <QApplication>
@@ -20,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -167,7 +168,7 @@ private slots:
         QCOMPARE(statusColour,
                  state == State::failed ? QColor(0xFF, 0x9F, 0x0A) : QColor(Qt::white));
         if (state == State::running)
-            QCOMPARE(w.get<QProgressBar>("progressBar")->maximum(), 0); // indeterminate
+            QVERIFY(w.get<ProgressBar>("progressBar")->isBusy());
         w.finish();
     }
 
@@ -407,11 +408,12 @@ private slots:
         Window w;
         QVERIFY(w.run.startWaiting(u"/wait"_s) > 0);
         auto* percent = w.get<QLabel>("percentLabel");
-        auto* bar = w.get<QProgressBar>("progressBar");
+        auto* bar = w.get<ProgressBar>("progressBar");
         QCOMPARE(percent->text(), u"…"_s);
         w.run.model->receive(progress(0.427), w.run.model->generation());
-        QCOMPARE(percent->text(), u"42 %"_s);
-        QCOMPARE(bar->maximum(), 1000);
+        // Within a refresh of the run's start: shown at its end.
+        QTRY_COMPARE(percent->text(), u"42 %"_s);
+        QVERIFY(!bar->isBusy());
         QCOMPARE(bar->value(), 427);
         QCOMPARE(w.get<QLabel>("detailLabel")->text(), u"2,5\u00A0Mo/s · Environ 42 s restantes"_s);
         // No title yet: no line for it, and no gap either.
@@ -437,8 +439,8 @@ private slots:
     {
         Window w;
         QVERIFY(w.run.startWaiting(u"/wait"_s) > 0);
-        auto* bar = w.get<QProgressBar>("progressBar");
-        QCOMPARE(bar->maximum(), 0);
+        auto* bar = w.get<ProgressBar>("progressBar");
+        QVERIFY(bar->isBusy());
         PaintCounter paints(bar);
         QTest::qWait(2000);
         QVERIFY2(paints.count >= 1 && paints.count <= 22,
@@ -468,8 +470,9 @@ private slots:
         QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), flashTime);
     }
 
-    // A progress report repaints what changed and lays out nothing: neither a new percentage
-    // nor a new detail of the same height. A detail that needs more lines still gets them.
+    // Progress reports repaint what changed, at most once a refresh however fast they come,
+    // and lay out nothing: neither a new percentage nor a new detail of the same height. A
+    // detail that needs more lines still gets them.
     void progressReportsLayOutNothing()
     {
         Window w;
@@ -495,12 +498,22 @@ private slots:
             int count = 0;
         } layouts;
         block->installEventFilter(&layouts);
+        PaintCounter barPaints(w.get<QWidget>("progressBar"));
+        PaintCounter detailPaints(w.get<QWidget>("detailLabel"));
+        QElapsedTimer clock;
+        clock.start();
         for (int done = 11; done < 40; ++done) {
             report(done, QString::number(1'000'000 + done * 7919));
             QTest::qWait(5);
         }
         QCOMPARE(layouts.count, 0);
-        QCOMPARE(w.get<QLabel>("percentLabel")->text(), u"39 %"_s);
+        QTRY_COMPARE(w.get<QLabel>("percentLabel")->text(), u"39 %"_s);
+        QCOMPARE(w.get<ProgressBar>("progressBar")->value(), 390);
+        const int refreshes = int(clock.elapsed() / StatusBlock::refreshMs) + 2;
+        QVERIFY2(barPaints.count <= refreshes && detailPaints.count <= refreshes,
+                 qPrintable(u"%1 and %2 paints in %3 refreshes"_s.arg(barPaints.count)
+                                .arg(detailPaints.count)
+                                .arg(refreshes)));
 
         auto* detail = w.get<QLabel>("detailLabel");
         const int oneLine = detail->height();
@@ -578,6 +591,10 @@ private slots:
             w.run.model->receive(u"[download] avant %1"_s.arg(i), token);
         QTRY_COMPARE(panel->text(), w.run.model->log().join(u'\n'));
         PaintCounter paints(text->viewport());
+        // Nothing behind the text is painted again.
+        PaintCounter behind;
+        for (QWidget* widget = text; widget; widget = widget->parentWidget())
+            behind.watch(widget);
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < 50; ++i) {
@@ -588,6 +605,7 @@ private slots:
         const qint64 seconds = clock.elapsed() / 1000 + 1;
         QVERIFY2(paints.count <= 10 * seconds + 1,
                  qPrintable(u"%1 repaints in %2 ms"_s.arg(paints.count).arg(clock.elapsed())));
+        QCOMPARE(behind.count, 0);
         w.finish();
     }
 
