@@ -16,8 +16,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <utility>
-
 namespace orvanto {
 
 StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent), m_model(model)
@@ -82,11 +80,7 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     connect(&model, &DownloadModel::statusChanged, this, &StatusBlock::showStatus);
     connect(&model, &DownloadModel::hasErrorChanged, this, &StatusBlock::showStatus);
     m_progressRefresh.setSingleShot(true);
-    m_progressRefresh.setInterval(refreshMs);
-    connect(&m_progressRefresh, &QTimer::timeout, this, [this] {
-        if (std::exchange(m_progressPending, false))
-            progressChanged();
-    });
+    connect(&m_progressRefresh, &QTimer::timeout, this, &StatusBlock::showProgress);
     connect(&model, &DownloadModel::isRunningChanged, this, &StatusBlock::showProgress);
     connect(&model, &DownloadModel::isRunningChanged, this, &StatusBlock::showDetailSelectable);
     connect(&model, &DownloadModel::fractionChanged, this, &StatusBlock::progressChanged);
@@ -173,22 +167,23 @@ void StatusBlock::showDetailSelectable()
         m_model.isRunning() ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
 }
 
-// A report shows at once, and those that follow it within a refresh together at its end: an
-// engine may report a hundred times a second, and nobody reads a speed that changes that often.
+// A report shows at once, unless one showed less than a refresh ago: then it shows, with
+// those that follow it, at the end of that refresh. An engine may report a hundred times a
+// second, and nobody reads a speed that changes that often; reports that come seldom cost
+// no wake-up of their own.
 void StatusBlock::progressChanged()
 {
-    if (m_model.isRunning() && m_progressRefresh.isActive()) {
-        m_progressPending = true;
-        return;
-    }
-    showProgress();
-    if (m_model.isRunning())
-        m_progressRefresh.start();
+    const qint64 since = m_progressShown.isValid() ? m_progressShown.elapsed() : refreshMs;
+    if (!m_model.isRunning() || since >= refreshMs)
+        showProgress();
+    else if (!m_progressRefresh.isActive())
+        m_progressRefresh.start(int(refreshMs - since));
 }
 
 void StatusBlock::showProgress()
 {
-    m_progressPending = false;
+    m_progressRefresh.stop();
+    m_progressShown.start();
     m_percentLabel->setVisible(m_model.isRunning());
     m_percentLabel->setText(m_model.progressLabel());
     m_progressBar->setShare(m_model.fraction());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -53,7 +54,7 @@ private:
     QPushButton* m_openFolderButton;
     DetailsPanel* m_detailsPanel;
     QTimer m_progressRefresh;
-    bool m_progressPending = false;
+    QElapsedTimer m_progressShown;
 };
 
 } // namespace orvanto
