@@ -9,10 +9,8 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -96,7 +94,7 @@ void DetailsPanel::createText()
     // Made after the rest of the window, yet reached by Tab where it stands.
     setTabOrder(m_copyButton, m_text);
 
-    rebuild(m_model.log());
+    m_text->setLines(m_model.log());
     m_shown = m_model.log();
 }
 
@@ -141,45 +139,16 @@ void DetailsPanel::showLog()
     const bool follows = dropped >= 0 && kept > 0 && kept <= log.size() &&
                          log[kept - 1].isSharedWith(m_shown.last());
     if (follows)
-        follow(dropped, log.mid(kept));
+        m_text->follow(dropped, log.mid(kept));
     else
-        rebuild(log);
+        m_text->setLines(log);
     m_shown = log;
     scroll->setValue(position);
 }
 
-// The document starts with an empty, hidden block: the oldest lines are removed together with
-// the separator in front of them, so the blocks that stay keep their layout and nothing is
-// laid out again but what comes into view.
-void DetailsPanel::follow(qsizetype dropped, const QStringList& added)
-{
-    QTextDocument* document = m_text->document();
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    if (dropped > 0) {
-        cursor.setPosition(0);
-        cursor.setPosition(document->findBlockByNumber(int(dropped) + 1).position() - 1,
-                           QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    }
-    cursor.setPosition(document->characterCount() - 1);
-    for (const QString& line : added) {
-        cursor.insertBlock();
-        cursor.insertText(line);
-    }
-    cursor.endEditBlock();
-    document->firstBlock().setVisible(false);
-}
-
-void DetailsPanel::rebuild(const QStringList& log)
-{
-    m_text->setPlainText(QLatin1Char('\n') + log.join(QLatin1Char('\n')));
-    m_text->document()->firstBlock().setVisible(false);
-}
-
 QString DetailsPanel::text() const
 {
-    return m_text ? m_text->toPlainText().mid(1) : QString();
+    return m_text ? m_text->lines() : QString();
 }
 
 } // namespace orvanto

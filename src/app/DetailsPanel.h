@@ -4,13 +4,13 @@
 #include <QTimer>
 #include <QWidget>
 
-class QPlainTextEdit;
 class QPushButton;
 
 namespace orvanto {
 
 class DisclosureButton;
 class DownloadModel;
+class LogView;
 
 // The engine's log in a panel that opens and closes, present only while the log holds a line.
 // It follows the log line by line (never re-laying out the whole text), at most 10 times a
@@ -34,13 +34,11 @@ private:
     void createText();
     void logChanged();
     void showLog();
-    void follow(qsizetype dropped, const QStringList& added);
-    void rebuild(const QStringList& log);
 
     DownloadModel& m_model;
     DisclosureButton* m_header;
     QPushButton* m_copyButton;
-    QPlainTextEdit* m_text = nullptr;
+    LogView* m_text = nullptr;
     QStringList m_shown;
     QTimer m_refresh;
 };

@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -606,6 +607,35 @@ private slots:
         QVERIFY2(paints.count <= 10 * seconds + 1,
                  qPrintable(u"%1 repaints in %2 ms"_s.arg(paints.count).arg(clock.elapsed())));
         QCOMPARE(behind.count, 0);
+        w.finish();
+    }
+
+    // The scroll range counts each line with the height it wraps to, as lines come and the
+    // oldest go: laying out the whole text again changes nothing.
+    void logScrollRangeCountsWrappedLines()
+    {
+        Window w;
+        QVERIFY(w.run.startWaiting(u"/wait"_s) > 0);
+        auto* panel = w.get<DetailsPanel>("detailsPanel");
+        panel->setOpen(true);
+        auto* text = w.get<QPlainTextEdit>("logText");
+        QTRY_VERIFY(text->isVisible());
+        const QUuid token = w.run.model->generation();
+        for (int i = 0; i < 2 * DownloadModel::maxLogLines; ++i) {
+            w.run.model->receive(u"[download] ligne %1 "_s.arg(i) + u"mot "_s.repeated(i % 7 * 12),
+                                 token);
+            if (i % 5 == 4)
+                QTest::qWait(30);
+        }
+        QTRY_COMPARE(panel->text(), w.run.model->log().join(u'\n'));
+        const int maximum = text->verticalScrollBar()->maximum();
+        QVERIFY(maximum > DownloadModel::maxLogLines);
+        QTextDocument* document = text->document();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            document->documentLayout()->blockBoundingRect(block);
+        QCOMPARE(text->verticalScrollBar()->maximum(), maximum);
+        // Nor does it keep the lines it dropped.
+        QVERIFY(!document->isUndoAvailable());
         w.finish();
     }
 
