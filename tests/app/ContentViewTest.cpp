@@ -87,6 +87,13 @@ struct Window
             break;
         }
     }
+    // A run that waits, its log open.
+    void openLog()
+    {
+        QVERIFY(run.startWaiting(u"/wait"_s) > 0);
+        get<DetailsPanel>("detailsPanel")->setOpen(true);
+        QTRY_VERIFY(get<QWidget>("logText")->isVisible());
+    }
     void finish()
     {
         if (run.model->isRunning()) {
@@ -581,11 +588,11 @@ private slots:
     void logRepaintsAreCoalesced()
     {
         Window w;
-        QVERIFY(w.run.startWaiting(u"/wait"_s) > 0);
+        w.openLog();
+        if (QTest::currentTestFailed())
+            return;
         auto* panel = w.get<DetailsPanel>("detailsPanel");
-        panel->setOpen(true);
         auto* text = w.get<QPlainTextEdit>("logText");
-        QTRY_VERIFY(text->isVisible());
         const QUuid token = w.run.model->generation();
         // A full log: each new line drops the oldest, and the whole view moves.
         for (int i = 0; i < DownloadModel::maxLogLines; ++i)
@@ -615,11 +622,9 @@ private slots:
     void logScrollRangeCountsWrappedLines()
     {
         Window w;
-        QVERIFY(w.run.startWaiting(u"/wait"_s) > 0);
-        auto* panel = w.get<DetailsPanel>("detailsPanel");
-        panel->setOpen(true);
-        auto* text = w.get<QPlainTextEdit>("logText");
-        QTRY_VERIFY(text->isVisible());
+        w.openLog();
+        if (QTest::currentTestFailed())
+            return;
         const QUuid token = w.run.model->generation();
         for (int i = 0; i < 2 * DownloadModel::maxLogLines; ++i) {
             w.run.model->receive(u"[download] ligne %1 "_s.arg(i) + u"mot "_s.repeated(i % 7 * 12),
@@ -627,7 +632,8 @@ private slots:
             if (i % 5 == 4)
                 QTest::qWait(30);
         }
-        QTRY_COMPARE(panel->text(), w.run.model->log().join(u'\n'));
+        QTRY_COMPARE(w.get<DetailsPanel>("detailsPanel")->text(), w.run.model->log().join(u'\n'));
+        auto* text = w.get<QPlainTextEdit>("logText");
         const int maximum = text->verticalScrollBar()->maximum();
         QVERIFY(maximum > DownloadModel::maxLogLines);
         QTextDocument* document = text->document();
@@ -643,10 +649,10 @@ private slots:
     void logCopiesItsLinesAndEndsAtTheLast()
     {
         Window w;
-        QVERIFY(w.run.startWaiting(u"/wait"_s) > 0);
-        w.get<DetailsPanel>("detailsPanel")->setOpen(true);
+        w.openLog();
+        if (QTest::currentTestFailed())
+            return;
         auto* text = w.get<QPlainTextEdit>("logText");
-        QTRY_VERIFY(text->isVisible());
         QCOMPARE_LE(w.run.model->log().size(), 4);
         QCOMPARE(text->verticalScrollBar()->maximum(), 0);
         text->setFocus();
