@@ -176,6 +176,11 @@ void PreferencesDialog::showNotes()
     resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
 }
 
+PreferencesDialog::~PreferencesDialog()
+{
+    m_python.disconnect(this);
+}
+
 void PreferencesDialog::findMissingModules()
 {
     connect(&m_python, &QProcess::finished, this, [this](int code) {

@@ -23,6 +23,9 @@ class PreferencesDialog : public QDialog
 
 public:
     explicit PreferencesDialog(DownloadModel& model, QWidget* parent = nullptr);
+    // The Python check, still running, is stopped without an answer: the members it would
+    // fill are going.
+    ~PreferencesDialog() override;
 
     // Puts the keyboard on the browser's session, as a failure's hint asks.
     void focusBrowserSession();

@@ -8,15 +8,18 @@
 
 namespace orvanto {
 
-// The per-user settings file. Writes happen on the main thread, so they never wait long for the
-// file's lock: a lock that a killed writer left empty is cleared, and a live writer's lock
-// makes the write give up.
+// The per-user settings file. A write only queues what changed; a worker thread writes it soon
+// after, so the window never waits for the file's lock or its sync. While another live process
+// holds the lock, the newest values wait and are tried again, and at quit at the latest.
 class SettingsStore
 {
 public:
+    // The newest value, written or still queued.
     static QVariant value(const QString& key);
-    // False when nothing was written.
-    static bool write(std::initializer_list<std::pair<QString, QVariant>> values);
+    static void write(std::initializer_list<std::pair<QString, QVariant>> values);
+    // Writes what is queued now, waiting for a running write and for the lock; false when
+    // something is still unwritten. Also run when the application object goes away.
+    static bool flush();
 };
 
 } // namespace orvanto

@@ -41,6 +41,10 @@ EngineUpdater::EngineUpdater(DownloadModel& model, UserEngines& engines, QObject
 // The steps go before the network manager their requests belong to.
 EngineUpdater::~EngineUpdater()
 {
+    for (QObject* step : std::initializer_list<QObject*>{m_fetch, m_signatureCheck, m_probe}) {
+        if (step)
+            step->disconnect(this);
+    }
     delete m_fetch;
     delete m_signatureCheck;
     delete m_probe;
@@ -57,14 +61,15 @@ void EngineUpdater::readVersionInUse(QObject* context, std::function<void(const 
     };
     if (m_engines.shippedVersion(shipped))
         return answer();
-    auto* probe = new VersionProbe(shipped.ytDlp(), context);
-    connect(probe, &VersionProbe::finished, context,
-            [this, probe, shipped, answer](const QString& version) {
-                probe->deleteLater();
-                if (!version.isEmpty())
-                    m_engines.recordShippedVersion(shipped, version);
-                answer();
-            });
+    // The probe is the updater's: it outlives an asker that goes first (a dialog closed at once),
+    // and its answer is still recorded. The asker hears it only while it lives.
+    auto* probe = new VersionProbe(shipped.ytDlp(), this);
+    connect(probe, &VersionProbe::finished, probe, [this, probe, shipped](const QString& version) {
+        probe->deleteLater();
+        if (!version.isEmpty())
+            m_engines.recordShippedVersion(shipped, version);
+    });
+    connect(probe, &VersionProbe::finished, context, answer);
 }
 
 void EngineUpdater::check(EngineChannel channel)

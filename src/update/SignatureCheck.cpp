@@ -80,6 +80,11 @@ SignatureCheck::SignatureCheck(const QByteArray& data, const QByteArray& signatu
                   dataPath});
 }
 
+SignatureCheck::~SignatureCheck()
+{
+    m_gpgv.disconnect(this);
+}
+
 void SignatureCheck::conclude(Verdict verdict)
 {
     m_gpgv.disconnect(this);

@@ -22,6 +22,8 @@ public:
     };
 
     SignatureCheck(const QByteArray& data, const QByteArray& signature, QObject* parent = nullptr);
+    // Stops gpgv and says nothing: whoever deletes it is not waiting.
+    ~SignatureCheck() override;
 
 signals:
     void finished(orvanto::SignatureCheck::Verdict verdict);

@@ -2,6 +2,9 @@
 
 #include "EngineRelease.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 namespace orvanto {
 
 VersionProbe::VersionProbe(const QString& program, QObject* parent) : QObject(parent)
@@ -20,13 +23,29 @@ VersionProbe::VersionProbe(const QString& program, QObject* parent) : QObject(pa
     });
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, [this] {
-        m_process.kill();
+        m_timedOut = true;
+        stopGroup();
         conclude({});
     });
     m_process.setStandardErrorFile(QProcess::nullDevice());
     m_process.setStandardInputFile(QProcess::nullDevice());
+    // Its own group, so that whatever it starts stops with it.
+    m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
     m_timeout.start(timeoutMs);
     m_process.start(program, {QStringLiteral("--version")});
+}
+
+VersionProbe::~VersionProbe()
+{
+    m_process.disconnect(this);
+    stopGroup();
+}
+
+void VersionProbe::stopGroup()
+{
+    if (const qint64 pid = m_process.processId(); pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    m_process.waitForFinished(5000);
 }
 
 void VersionProbe::conclude(const QString& version)

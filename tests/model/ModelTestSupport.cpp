@@ -1,6 +1,7 @@
 #include "ModelTestSupport.h"
 
 #include "EngineProcess.h"
+#include "SettingsStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -90,6 +91,11 @@ void RealEngines::linkInto(const TestBundle& bundle) const
 RealEngines RealEngines::fromEnvironment()
 {
     QString deno = qEnvironmentVariable("ORVANTO_TEST_DENO");
+    // Where scripts/install-deno leaves it, for a ctest run without scripts/test.
+    const QString installed =
+        QStringLiteral(ORVANTO_SOURCE_DIR "/.cache/deno/node_modules/.bin/deno");
+    if (deno.isEmpty() && QFileInfo(installed).isExecutable())
+        deno = QFileInfo(installed).canonicalFilePath();
     if (deno.isEmpty())
         deno = QStandardPaths::findExecutable(QStringLiteral("deno"));
     return {qEnvironmentVariable("ORVANTO_TEST_YTDLP"), deno};
@@ -157,6 +163,7 @@ void writeSetting(const QString& key, const QVariant& value)
 
 QVariant readSetting(const QString& key)
 {
+    SettingsStore::flush();
     return settings().value(key);
 }
 
