@@ -1,6 +1,6 @@
 // The model's main-thread cost per engine line, and the whole path from the engine's pipe to
 // the model (line splitting, decoding, the hand-over on the main thread, receive) with a flood
-// of lines.
+// of lines; and the owner's timer while an engine floods it.
 
 #include "ModelTestSupport.h"
 
@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 
 using namespace orvanto;
@@ -62,6 +63,29 @@ void pipeToModel(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * lines);
 }
 BENCHMARK(pipeToModel)->Arg(200'000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The owner's 10 ms timer while the engine floods it with 256 MiB: its worst lateness that the
+// owner itself caused (the time the machine kept it waiting for a processor taken away). Aim:
+// under 50 ms, on a quiet machine.
+void timerLatenessUnderFlood(benchmark::State& state)
+{
+    const QString link = QStringLiteral("/volume?mib=256&width=%1").arg(state.range(0));
+    for (auto _ : state) {
+        QProcess owner;
+        owner.start(QStringLiteral(ORVANTO_MODEL_OWNER), {QStringLiteral("measure"), link});
+        if (!owner.waitForFinished(600'000) || owner.exitCode() != 0) {
+            state.SkipWithError("the owner did not finish cleanly");
+            break;
+        }
+        for (const QByteArray& line : owner.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("late "))
+                state.counters["late_ms"] = line.mid(5).toDouble();
+            if (line.startsWith("late-wall "))
+                state.counters["late_wall_ms"] = line.mid(10).toDouble();
+        }
+    }
+}
+BENCHMARK(timerLatenessUnderFlood)->Arg(80)->Arg(300'000)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -156,7 +156,7 @@ private slots:
             << release << u"from ORVANTO_YTDLP is not self-contained"_s;
         QTest::newRow("a --version that hangs is given up, then the release")
             << u""_s << none << u""_s << zipApplication(u"import time\ntime.sleep(600)\n"_s) << none
-            << 0 << release << u"does not answer --version within 15 s"_s;
+            << 0 << release << u"does not answer --version within 3 s"_s;
         QTest::newRow("offline, the engine in place stays")
             << unreachable << none << u""_s << none << own << 0 << own
             << u"yt-dlp 2025.12.01 already in place stays"_s;
@@ -208,6 +208,10 @@ private slots:
         environment.insert(u"ORVANTO_YTDLP_SIGNING_FINGERPRINT"_s,
                            signer == u"unpinned"_s ? m_otherKey : m_releaseKey);
         environment.remove(u"ORVANTO_YTDLP"_s);
+        // The script's own waits (30 s for a stall, 15 s for --version), short here; a Python
+        // start on a loaded machine still fits in the second one.
+        environment.insert(u"ORVANTO_PROVISION_STALL_SECONDS"_s, u"1"_s);
+        environment.insert(u"ORVANTO_PROVISION_VERSION_SECONDS"_s, u"3"_s);
         if (!ownEngine.isEmpty()) {
             QVERIFY(writeExecutable(own.filePath(u"yt-dlp"_s), ownEngine));
             environment.insert(u"ORVANTO_YTDLP"_s, own.filePath(u"yt-dlp"_s));
@@ -216,7 +220,7 @@ private slots:
         script.setProcessEnvironment(environment);
         script.start(QStringLiteral(ORVANTO_SOURCE_DIR "/scripts/provision-engines"),
                      {tree.path()});
-        // A stalled transfer is given up after 30 s; 300 s would be the whole-transfer limit.
+        // A stalled transfer is given up after a second; 300 s would be the whole-transfer limit.
         QVERIFY(script.waitForFinished(200'000));
         const QString output =
             QString::fromUtf8(script.readAllStandardOutput() + script.readAllStandardError());

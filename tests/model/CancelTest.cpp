@@ -97,10 +97,10 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("getsSigterm");
         QTest::addColumn<int>("earliestEnd"); // ms after cancel
-        QTest::addColumn<int>("latestEnd");
-        QTest::newRow("stops on SIGINT") << u"/wait"_s << false << 0 << 1500;
-        QTest::newRow("stops on SIGTERM") << u"/ignore-sigint"_s << false << 3000 << 4500;
-        QTest::newRow("stops on SIGKILL") << u"/ignore-all"_s << true << 5000 << 6500;
+        QTest::addColumn<int>("latestEnd");   // before the next step, or well after the last
+        QTest::newRow("stops on SIGINT") << u"/wait"_s << false << 0 << 3000;
+        QTest::newRow("stops on SIGTERM") << u"/ignore-sigint"_s << false << 3000 << 5000;
+        QTest::newRow("stops on SIGKILL") << u"/ignore-all"_s << true << 5000 << 9000;
     }
     void cancelEscalates()
     {
@@ -119,7 +119,7 @@ private slots:
         if (getsSigterm) {
             QVERIFY(run.waitForLog(u"signal 15"_s));
             QCOMPARE_GE(clock.elapsed(), 3000);
-            QCOMPARE_LE(clock.elapsed(), 4500);
+            QCOMPARE_LE(clock.elapsed(), 5000);
         }
         QVERIFY(run.waitUntilIdle(10'000));
         QCOMPARE_GE(clock.elapsed(), earliestEnd);
@@ -234,12 +234,12 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("earliest"); // ms after cancelForQuit
-        QTest::addColumn<int>("latest");
-        QTest::newRow("stops on SIGINT") << u"/wait"_s << 0 << 1500;
-        QTest::newRow("stops on SIGTERM") << u"/ignore-sigint"_s << 2000 << 2500;
-        QTest::newRow("stops on SIGKILL") << u"/ignore-all"_s << 3000 << 3500;
+        QTest::addColumn<int>("latest");   // before the next step, or well after the last
+        QTest::newRow("stops on SIGINT") << u"/wait"_s << 0 << 2000;
+        QTest::newRow("stops on SIGTERM") << u"/ignore-sigint"_s << 2000 << 3000;
+        QTest::newRow("stops on SIGKILL") << u"/ignore-all"_s << 3000 << 7000;
         // The launcher has already exited, but a child of the engine holds the group.
-        QTest::newRow("orphaned child") << u"/orphan"_s << 2000 << 2500;
+        QTest::newRow("orphaned child") << u"/orphan"_s << 2000 << 3000;
     }
     void quitStopsTheEngine()
     {

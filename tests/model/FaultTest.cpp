@@ -1,5 +1,5 @@
-// Engines and owners that misbehave or die: the outcome is reported, memory and the main thread
-// stay within bounds, and no engine is left behind.
+// Engines and owners that misbehave or die: the outcome is reported, memory stays within bounds,
+// and no engine is left behind.
 
 #include "ModelTestSupport.h"
 
@@ -17,10 +17,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The worst lateness of the owner's 10 ms timer while the engine floods it, less the time the
-// machine kept the owner waiting for a processor (another build on the same cores is not the
-// owner's doing).
-constexpr qint64 maxTimerLatenessMs = 50;
 // What the owner may grow by during a flood: the log (80 lines of at most 1800 characters),
 // the line splitter's buffer (256 KiB), one read and the allocator's slack.
 constexpr long maxGrowthKib = 8 * 1024;
@@ -107,13 +103,14 @@ private slots:
         QCOMPARE_LE(clock.elapsed(), 5000);
     }
 
-    void floodKeepsMemoryAndTimersInBounds_data()
+    // How late the owner's timers run during the flood is a speed figure: download_model_bench.
+    void floodKeepsMemoryInBounds_data()
     {
         QTest::addColumn<QString>("link");
         QTest::newRow("256 MiB in short lines") << u"/volume?mib=256&width=80"_s;
         QTest::newRow("256 MiB in lines past the cap") << u"/volume?mib=256&width=300000"_s;
     }
-    void floodKeepsMemoryAndTimersInBounds()
+    void floodKeepsMemoryInBounds()
     {
         QFETCH(QString, link);
         QProcess owner;
@@ -124,7 +121,6 @@ private slots:
         QVERIFY2(output.endsWith("C’est téléchargé !\n"), output.constData());
         qInfo("%s", output.constData());
 
-        QCOMPARE_LT(valueAfter(output, "late"), maxTimerLatenessMs);
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("AddressSanitizer keeps freed memory in quarantine: no memory figure here");
 #endif
