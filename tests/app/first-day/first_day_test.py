@@ -1,0 +1,179 @@
+"""A new user's first two launches of the real orvanto program: the first chooses MP3 and a
+folder, downloads and quits; the second shows MP3 and that folder. Read through the AT-SPI bus,
+as a screen reader reads the window. Run by ./run on a private session bus and X server.
+
+Usage: first_day_test.py ORVANTO ENGINE_RUNNER FAKE_ENGINE"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import pyatspi
+from gi.repository import GLib
+
+ORVANTO, RUNNER, FAKE_ENGINE = sys.argv[1:4]
+del sys.argv[1:4]
+TIMEOUT = 30
+MP3 = "Audio MP3 · meilleure qualité"
+
+
+def pump(seconds=0.05):
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if not context.iteration(False):
+            time.sleep(0.01)
+
+
+def wait_for(find, what, timeout=TIMEOUT):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        found = find()
+        if found:
+            return found
+        pump()
+    raise AssertionError("never came: " + what)
+
+
+def walk(node):
+    yield node
+    for child in node:
+        if child is not None:
+            yield from walk(child)
+
+
+def find(root, role, name=None):
+    for node in walk(root):
+        if role in (None, node.getRole()) and name in (None, node.name):
+            return node
+    return None
+
+
+def press(node, name="Press"):
+    action = node.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    action.doAction(names.index(name))
+
+
+def click(node):
+    x, y, width, height = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, "b1c")
+
+
+def install_tree(prefix):
+    """Orvanto in an install tree of its own, with the fake engine as yt-dlp."""
+    engines = os.path.join(prefix, "libexec/orvanto/engines")
+    os.makedirs(engines)
+    os.makedirs(os.path.join(prefix, "bin"))
+    shutil.copy(ORVANTO, os.path.join(prefix, "bin/orvanto"))
+    shutil.copy(RUNNER, os.path.join(prefix, "libexec/orvanto/engine-runner"))
+    shutil.copy(FAKE_ENGINE, os.path.join(engines, "yt-dlp"))
+    for name in ("ffmpeg", "ffprobe", "deno"):
+        path = os.path.join(engines, name)
+        with open(path, "w") as stub:
+            stub.write("#!/bin/sh\nexit 0\n")
+        os.chmod(path, 0o755)
+    return os.path.join(prefix, "bin/orvanto")
+
+
+class FirstDay(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        wait_for(lambda: subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+             "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0,
+            "the accessibility bus")
+        cls.work = tempfile.TemporaryDirectory()
+        cls.program = install_tree(os.path.join(cls.work.name, "prefix"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.bus.terminate()
+        cls.bus.wait()
+        cls.work.cleanup()
+
+    def launch(self, *arguments):
+        environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                           QT_ACCESSIBILITY="1", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        environment.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
+        process = subprocess.Popen([self.program, *arguments], env=environment)
+        desktop = pyatspi.Registry.getDesktop(0)
+        def ours():
+            apps = [a for a in desktop if a is not None]
+            return next((a for a in apps if a.get_process_id() == process.pid), None)
+        app = wait_for(ours, "orvanto on the bus")
+        return process, app
+
+    def quit(self, process):
+        # The quit that the desktop asks for at log-out.
+        process.send_signal(signal.SIGTERM)
+        self.assertEqual(process.wait(timeout=TIMEOUT), 0)
+
+    def format_menu(self, app):
+        return wait_for(lambda: find(app, pyatspi.ROLE_COMBO_BOX, "Format"), "the format menu")
+
+    def choose_mp3(self, app):
+        """With the mouse: the menu opened, then its MP3 line."""
+        menu = self.format_menu(app)
+        click(menu)
+        item = find(menu, pyatspi.ROLE_LIST_ITEM, MP3)
+        wait_for(lambda: item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).width > 0,
+                 "the menu open")
+        click(item)
+
+    def shown_format(self, app):
+        """The choice the menu shows as it opens (left open)."""
+        menu = self.format_menu(app)
+        press(menu, "ShowMenu")
+        chosen = wait_for(lambda: [item for item in walk(menu)
+                                   if item.getRole() == pyatspi.ROLE_LIST_ITEM
+                                   and pyatspi.STATE_SELECTED in item.getState().getStates()],
+                          "a chosen format")
+        return [item.name for item in chosen]
+
+    def choose_folder(self, app, folder):
+        press(find(app, pyatspi.ROLE_PUSH_BUTTON, "Choisir…"))
+        chooser = wait_for(lambda: find(app, pyatspi.ROLE_DIALOG)
+                           or find(app, pyatspi.ROLE_FILE_CHOOSER), "the folder chooser")
+        field = wait_for(lambda: next((node for node in walk(chooser)
+                                       if node.getRole() == pyatspi.ROLE_TEXT
+                                       and "EditableText" in node.get_interfaces()), None),
+                         "the chooser's folder field")
+        field.queryEditableText().setTextContents(folder)
+        press(wait_for(lambda: find(chooser, pyatspi.ROLE_PUSH_BUTTON, "Choisir ce dossier"),
+                       "the chooser's button"))
+
+    def download(self, app):
+        start = find(app, pyatspi.ROLE_PUSH_BUTTON, "Télécharger")
+        wait_for(lambda: pyatspi.STATE_ENABLED in start.getState().getStates(), "a link to start")
+        press(start)
+        wait_for(lambda: find(app, None, "C’est téléchargé !"), "the download's end")
+
+    def test_choices_of_the_first_launch_are_there_at_the_second(self):
+        home = os.environ["HOME"]
+        self.assertEqual(os.listdir(home), [], "the account is not new")
+        folder = os.path.join(self.work.name, "Mes vidéos")
+        os.mkdir(folder)
+
+        # The link as the desktop hands it over (orvanto %u).
+        process, app = self.launch("https://fake.test/success")
+        self.choose_mp3(app)
+        self.choose_folder(app, folder)
+        wait_for(lambda: find(app, pyatspi.ROLE_LABEL, folder), "the chosen folder shown")
+        self.download(app)
+        self.quit(process)
+
+        process, app = self.launch()
+        wait_for(lambda: find(app, pyatspi.ROLE_LABEL, folder), "the folder of the first launch")
+        self.assertEqual(self.shown_format(app), [MP3])
+        self.quit(process)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
