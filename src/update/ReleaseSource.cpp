@@ -1,6 +1,7 @@
 #include "ReleaseSource.h"
 
 #include "BuildSettings.h"
+#include "ReleaseOverrides.h"
 
 #include <QHostAddress>
 
@@ -23,7 +24,7 @@ std::optional<EngineChannel> channelFromKey(const QString& key)
 QUrl ReleaseSource::fileUrl(EngineChannel channel, const QString& file)
 {
     QString base =
-        qEnvironmentVariable("ORVANTO_ENGINE_RELEASES", BuildSettings::engineReleasesUrl());
+        ReleaseOverrides::value("ORVANTO_ENGINE_RELEASES", BuildSettings::engineReleasesUrl());
     if (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     const QString repository = channel == EngineChannel::nightly
@@ -37,7 +38,8 @@ bool ReleaseSource::isAllowed(const QUrl& url)
 {
     if (url.scheme() == u"https")
         return true;
-    return url.scheme() == u"http" && QHostAddress(url.host()) == QHostAddress::LocalHost;
+    return ReleaseOverrides::enabled() && url.scheme() == u"http" &&
+           QHostAddress(url.host()) == QHostAddress::LocalHost;
 }
 
 } // namespace orvanto

@@ -17,13 +17,13 @@ enum class EngineChannel
 QString channelKey(EngineChannel channel);
 std::optional<EngineChannel> channelFromKey(const QString& key);
 
-// Where the latest release's files are: the build's address, or for tests the one in
+// Where the latest release's files are: the build's address, or in a test build the one in
 // ORVANTO_ENGINE_RELEASES.
 class ReleaseSource
 {
 public:
     static QUrl fileUrl(EngineChannel channel, const QString& file);
-    // HTTPS only; plain HTTP only to this machine's loopback address, for tests.
+    // HTTPS only; in a test build, plain HTTP to this machine's loopback address too.
     static bool isAllowed(const QUrl& url);
 };
 

@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "EngineRelease.h"
+#include "ReleaseOverrides.h"
 
 #include <QFile>
 
@@ -11,15 +12,15 @@ namespace {
 
 QByteArray armoredKey()
 {
-    QFile file(qEnvironmentVariable("ORVANTO_YTDLP_SIGNING_KEY",
-                                    QStringLiteral(":/keys/yt-dlp-signing-key.asc")));
+    QFile file(ReleaseOverrides::value("ORVANTO_YTDLP_SIGNING_KEY",
+                                       QStringLiteral(":/keys/yt-dlp-signing-key.asc")));
     return file.open(QIODevice::ReadOnly) ? file.read(1 << 20) : QByteArray();
 }
 
 QString pinnedFingerprint()
 {
-    return qEnvironmentVariable("ORVANTO_YTDLP_SIGNING_FINGERPRINT",
-                                BuildSettings::engineSigningFingerprint());
+    return ReleaseOverrides::value("ORVANTO_YTDLP_SIGNING_FINGERPRINT",
+                                   BuildSettings::engineSigningFingerprint());
 }
 
 // gpgv reads binary keyrings only: the base64 between the armour's headers and its checksum.

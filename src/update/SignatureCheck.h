@@ -7,8 +7,8 @@
 namespace orvanto {
 
 // Whether a detached OpenPGP signature over some data was made by the engine's signing key,
-// as gpgv tells in the background. The key and its pinned fingerprint are built in; tests name
-// theirs in ORVANTO_YTDLP_SIGNING_KEY and ORVANTO_YTDLP_SIGNING_FINGERPRINT.
+// as gpgv tells in the background. The key and its pinned fingerprint are built in; a test build
+// takes theirs from ORVANTO_YTDLP_SIGNING_KEY and ORVANTO_YTDLP_SIGNING_FINGERPRINT.
 class SignatureCheck : public QObject
 {
     Q_OBJECT

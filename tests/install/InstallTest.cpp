@@ -107,6 +107,16 @@ private slots:
         QVERIFY2(!check.output.contains("error"), check.output.constData());
     }
 
+    // The installed program honours none of the variables with which tests redirect engine
+    // releases and replace the signing key: only the tests' support code defines the hook.
+    void installedOrvantoTakesNoTestOverrides()
+    {
+        const Finished symbols = run(u"nm"_s, {u"-D"_s, installed(u"bin/orvanto"_s)});
+        QVERIFY2(symbols.exitCode == 0, symbols.output.constData());
+        QVERIFY2(symbols.output.contains(" w orvanto_release_overrides_enabled\n"),
+                 symbols.output.constData());
+    }
+
     // The installed program shows its window, and ends with status 0 on SIGTERM.
     void installedOrvantoStarts()
     {

@@ -19,6 +19,12 @@
 
 extern char** environ;
 
+// Test builds let the environment redirect engine releases and name the signing key.
+extern "C" bool orvanto_release_overrides_enabled()
+{
+    return true;
+}
+
 namespace orvanto::test {
 
 namespace {
