@@ -37,6 +37,7 @@ struct OrvantoApp::Parts
           endNotifier(model, window, BuildSettings::applicationId()),
           taskbarProgress(model, BuildSettings::applicationId())
     {
+        userEngines.recover();
         model.setUserEngines(&userEngines);
     }
 

@@ -31,4 +31,28 @@ std::string_view systemErrorDescription(int error)
     }
 }
 
+std::string engineStorageErrorDescription(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return "le disque est plein. Libère de la place, puis réessaie.";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return "le dossier des moteurs n’accepte pas l’écriture. Vérifie ses droits, puis "
+               "réessaie.";
+    case ENOTDIR:
+    case EEXIST:
+    case EISDIR:
+        return "un fichier occupe la place du dossier des moteurs. Déplace-le, puis réessaie.";
+    case ENOENT:
+        return "un fichier du moteur a disparu pendant l’opération. Réessaie.";
+    case EIO:
+        return "le disque a signalé une erreur de lecture ou d’écriture.";
+    default:
+        return "le système l’a refusé (erreur " + std::to_string(error) + ").";
+    }
+}
+
 } // namespace orvanto

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 namespace orvanto {
 
@@ -24,6 +25,8 @@ const QString manifestName = QStringLiteral("manifest.json");
 const QString currentKey = QStringLiteral("current");
 const QString previousKey = QStringLiteral("previous");
 const QString shippedKey = QStringLiteral("shipped");
+// The copy an install is putting in place, until the install is done.
+const QString installingKey = QStringLiteral("installing");
 
 std::optional<UserEngines::Copy> copyFrom(const QJsonValue& value)
 {
@@ -80,9 +83,10 @@ QJsonObject UserEngines::manifest() const
 std::expected<void, int> UserEngines::writeManifest(const QJsonObject& manifest) const
 {
     QSaveFile file(path(manifestName));
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(manifest).toJson()) < 0 ||
         !file.commit())
-        return std::unexpected(EIO);
+        return std::unexpected(errno ? errno : EIO);
     return {};
 }
 
@@ -132,15 +136,54 @@ EngineBundle UserEngines::choose(const EngineBundle& shipped)
 
 std::expected<void, int> UserEngines::prepare() const
 {
-    if (!QDir().mkpath(m_folder))
-        return std::unexpected(errno ? errno : EACCES);
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(m_folder).toStdString(), error);
+    if (error)
+        return std::unexpected(error.value());
     return {};
+}
+
+void UserEngines::recover()
+{
+    // Downloads and manifests that a killed Orvanto left half written.
+    const QDir folder(m_folder);
+    for (const QString& name : folder.entryList(
+             {engineName + QStringLiteral(".*.part"), manifestName + QStringLiteral(".*")},
+             QDir::Files | QDir::Hidden))
+        QFile::remove(folder.filePath(name));
+
+    QJsonObject recorded = manifest();
+    const auto incoming = copyFrom(recorded.value(installingKey));
+    if (!incoming)
+        return;
+    // An install was cut off: the manifest is made to say what the folder holds.
+    const auto before = copyFrom(recorded.value(currentKey));
+    const QByteArray inPlace = sha256Of(path(engineName));
+    if (inPlace == incoming->sha256) {
+        recorded.insert(currentKey, toJson(*incoming));
+        if (before && sha256Of(path(previousName)) == before->sha256)
+            recorded.insert(previousKey, toJson(*before));
+        else
+            recorded.remove(previousKey);
+    } else if (before && inPlace.isEmpty() && sha256Of(path(previousName)) == before->sha256) {
+        // Cut between its two renames: the copy in use goes back in place, without a previous.
+        if (!renamed(path(previousName), path(engineName)))
+            recorded.remove(currentKey);
+        recorded.remove(previousKey);
+    }
+    recorded.remove(installingKey);
+    (void)writeManifest(recorded);
 }
 
 std::expected<void, int> UserEngines::install(const QString& file, const Copy& copy,
                                               const EngineBundle& shipped)
 {
     QJsonObject updated = manifest();
+    // Noted first, so that a kill at any step below leaves a folder that recover() can read.
+    updated.insert(installingKey, toJson(copy));
+    if (auto noted = writeManifest(updated); !noted)
+        return noted;
+    updated.remove(installingKey);
     if (QFileInfo::exists(path(engineName)) && current()) {
         if (auto moved = renamed(path(engineName), path(previousName)); !moved)
             return moved;
@@ -156,10 +199,17 @@ std::expected<void, int> UserEngines::install(const QString& file, const Copy& c
     return writeManifest(updated);
 }
 
+bool UserEngines::previousIsIntact() const
+{
+    const auto copy = previous();
+    return copy && sha256Of(path(previousName)) == copy->sha256;
+}
+
 std::expected<void, int> UserEngines::rollBack()
 {
     QJsonObject updated = manifest();
-    if (previous()) {
+    // A previous copy that is gone or changed is dropped: the bundle's engine takes over.
+    if (previousIsIntact()) {
         if (auto moved = renamed(path(previousName), path(engineName)); !moved)
             return moved;
         updated.insert(currentKey, updated.value(previousKey));

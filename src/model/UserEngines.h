@@ -43,11 +43,16 @@ public:
 
     // Creates the folder, for a download into it; an errno value on failure.
     std::expected<void, int> prepare() const;
+    // Removes what a killed update left (partial downloads, manifests half written) and makes
+    // the manifest describe an install that was cut off. At start and before each update.
+    void recover();
     // Renames `file`, a verified engine in this folder, into place; the copy in place becomes
     // the previous one.
     std::expected<void, int> install(const QString& file, const Copy& copy,
                                      const EngineBundle& shipped);
-    // Puts the previous copy back, or, without one, leaves the bundle's engine in use.
+    // Whether the previous copy is recorded and still the file it was.
+    bool previousIsIntact() const;
+    // Puts the previous copy back, or, without an intact one, leaves the bundle's engine in use.
     std::expected<void, int> rollBack();
 
     static QByteArray sha256Of(const QString& file);

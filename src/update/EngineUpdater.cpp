@@ -20,9 +20,9 @@ const QString engineFile = QStringLiteral("yt-dlp");
 const QString sumsFile = QStringLiteral("SHA2-256SUMS");
 const QString signatureFile = QStringLiteral("SHA2-256SUMS.sig");
 
-QString systemErrorText(int error)
+QString storageErrorText(int error)
 {
-    return QString::fromUtf8(systemErrorDescription(error));
+    return QString::fromStdString(engineStorageErrorDescription(error));
 }
 
 bool isNewer(const QString& candidate, const QString& inUse)
@@ -98,24 +98,30 @@ void EngineUpdater::fetch(const QString& file, qint64 maxBytes, QIODevice& sink,
                           std::function<void()> next)
 {
     if (!sink.isOpen() && !sink.open(QIODevice::WriteOnly))
-        return conclude(Outcome::writeFailed, systemErrorText(EIO));
+        return concludeStorage(EIO);
     m_fetch =
         new ReleaseFetch(m_network, ReleaseSource::fileUrl(m_channel, file), maxBytes, sink, this);
     connect(m_fetch, &ReleaseFetch::progress, this, &EngineUpdater::progress);
     connect(m_fetch, &ReleaseFetch::finished, this,
             [this, file, next](ReleaseFetch::Failure failure) {
-                const int status = m_fetch->httpStatus();
                 m_fetch->deleteLater();
                 if (failure == ReleaseFetch::Failure::none)
                     next();
                 else
-                    concludeFetch(file, failure, status);
+                    concludeFetch(file, failure, *m_fetch);
             });
 }
 
-void EngineUpdater::concludeFetch(const QString& file, ReleaseFetch::Failure failure,
-                                  int httpStatus)
+void EngineUpdater::concludeStorage(int error)
 {
+    conclude(Outcome::writeFailed,
+             tr("Impossible d’enregistrer le moteur : %1").arg(storageErrorText(error)));
+}
+
+void EngineUpdater::concludeFetch(const QString& file, ReleaseFetch::Failure failure,
+                                  const ReleaseFetch& fetch)
+{
+    const int httpStatus = fetch.httpStatus();
     using Failure = ReleaseFetch::Failure;
     switch (failure) {
     case Failure::none:
@@ -139,12 +145,24 @@ void EngineUpdater::concludeFetch(const QString& file, ReleaseFetch::Failure fai
         return conclude(Outcome::insecure,
                         tr("Le serveur a voulu passer par une connexion non chiffrée : la mise à "
                            "jour a été refusée."));
+    case Failure::redirectRefused:
+        return conclude(Outcome::insecure,
+                        tr("Le serveur des versions du moteur a renvoyé vers une adresse qui n’est "
+                           "pas sûre : la mise à jour a été refusée."));
+    case Failure::redirectLoop:
+        return conclude(Outcome::serverError,
+                        tr("Le serveur des versions du moteur renvoie sans fin d’une adresse à "
+                           "l’autre. Réessaie plus tard."));
+    case Failure::certificate:
+        return conclude(Outcome::insecure,
+                        tr("Le certificat du serveur des versions du moteur n’est pas valable : la "
+                           "connexion a été refusée. Vérifie la date et l’heure de l’ordinateur, "
+                           "puis réessaie."));
     case Failure::interrupted:
         return conclude(Outcome::interrupted, tr("Le téléchargement du moteur a été interrompu. "
                                                  "Rien n’a été gardé ; réessaie plus tard."));
     case Failure::writeFailed:
-        return conclude(Outcome::writeFailed,
-                        tr("Impossible d’enregistrer le moteur : %1").arg(systemErrorText(EIO)));
+        return concludeStorage(fetch.writeError());
     case Failure::cancelled:
         return conclude(Outcome::cancelled, tr("Mise à jour annulée."));
     }
@@ -183,16 +201,15 @@ void EngineUpdater::downloadEngine()
 {
     emit stepChanged(tr("Téléchargement du moteur…"));
     if (const auto prepared = m_engines.prepare(); !prepared)
-        return conclude(
-            Outcome::writeFailed,
-            tr("Impossible d’enregistrer le moteur : %1").arg(systemErrorText(prepared.error())));
+        return concludeStorage(prepared.error());
+    m_engines.recover();
     // In the engines folder itself, so that installing it is a rename.
     m_download = std::make_unique<QFile>(
         m_engines.folder() +
         QStringLiteral("/yt-dlp.%1.part").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    errno = 0;
     if (!m_download->open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return conclude(Outcome::writeFailed, tr("Impossible d’enregistrer le moteur : %1")
-                                                  .arg(systemErrorText(errno ? errno : EIO)));
+        return concludeStorage(errno ? errno : EIO);
     fetch(engineFile, maxEngineBytes, *m_download, [this] {
         if (m_fetch->sha256() != m_expectedSha256)
             return conclude(Outcome::checksumRefused,
@@ -205,14 +222,18 @@ void EngineUpdater::downloadEngine()
 void EngineUpdater::probeDownload()
 {
     emit stepChanged(tr("Vérification du moteur…"));
+    errno = 0;
     if (!m_download->flush())
-        return conclude(Outcome::writeFailed,
-                        tr("Impossible d’enregistrer le moteur : %1").arg(systemErrorText(EIO)));
+        return concludeStorage(errno ? errno : EIO);
     m_download->close();
     m_download->setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_probe = new VersionProbe(m_download->fileName(), this);
     connect(m_probe, &VersionProbe::finished, this, [this](const QString& version) {
         m_probe->deleteLater();
+        if (version.isEmpty() && m_probe->timedOut())
+            return conclude(Outcome::broken,
+                            tr("Le moteur téléchargé prend trop de temps pour donner sa version : "
+                               "il a été refusé. Réessaie quand l’ordinateur sera moins occupé."));
         if (version.isEmpty())
             return conclude(Outcome::broken, tr("Le moteur téléchargé ne donne pas sa version : "
                                                 "il a été refusé."));
@@ -246,9 +267,7 @@ void EngineUpdater::install()
     const auto installed = m_engines.install(
         m_download->fileName(), {m_newVersion, m_expectedSha256}, m_model.shippedBundle());
     if (!installed)
-        return conclude(
-            Outcome::writeFailed,
-            tr("Impossible d’enregistrer le moteur : %1").arg(systemErrorText(installed.error())));
+        return concludeStorage(installed.error());
     m_download.reset();
     conclude(Outcome::updated, tr("Moteur mis à jour : %1.").arg(m_newVersion));
 }
@@ -299,10 +318,14 @@ QString EngineUpdater::rollBack()
     if (!canRollBack())
         return {};
     const auto previous = m_engines.previous();
+    const bool previousIntact = m_engines.previousIsIntact();
     if (const auto rolled = m_engines.rollBack(); !rolled)
-        return tr("Impossible de revenir en arrière : %1").arg(systemErrorText(rolled.error()));
-    if (previous && m_engines.isChosen(m_model.engineBundle()))
+        return tr("Impossible de revenir en arrière : %1").arg(storageErrorText(rolled.error()));
+    if (previousIntact && m_engines.isChosen(m_model.engineBundle()))
         return tr("Moteur précédent rétabli : %1.").arg(previous->version);
+    if (previous && !previousIntact)
+        return tr("La version précédente du moteur a disparu : le moteur fourni avec Orvanto est "
+                  "de nouveau utilisé.");
     return tr("Le moteur fourni avec Orvanto est de nouveau utilisé.");
 }
 

@@ -79,7 +79,9 @@ private:
     void installWhenIdle();
     void install();
     void conclude(Outcome outcome, const QString& message);
-    void concludeFetch(const QString& file, ReleaseFetch::Failure failure, int httpStatus);
+    void concludeFetch(const QString& file, ReleaseFetch::Failure failure,
+                       const ReleaseFetch& fetch);
+    void concludeStorage(int error);
 
     DownloadModel& m_model;
     UserEngines& m_engines;

@@ -7,6 +7,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <cerrno>
+
 namespace orvanto {
 
 ReleaseFetch::ReleaseFetch(QNetworkAccessManager& network, const QUrl& url, qint64 maxBytes,
@@ -16,7 +18,7 @@ ReleaseFetch::ReleaseFetch(QNetworkAccessManager& network, const QUrl& url, qint
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(10);
+    request.setMaximumRedirectsAllowed(maxRedirects);
     request.setTransferTimeout(stallMs);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Orvanto"));
     if (!ReleaseSource::isAllowed(url)) {
@@ -27,10 +29,13 @@ ReleaseFetch::ReleaseFetch(QNetworkAccessManager& network, const QUrl& url, qint
     }
     m_reply = network.get(request);
     connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl& target) {
+        ++m_redirects;
         if (ReleaseSource::isAllowed(target))
             emit m_reply->redirectAllowed();
-        else
+        else if (target.scheme() == u"http")
             fail(Failure::insecure);
+        else
+            fail(Failure::redirectRefused);
     });
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
@@ -65,8 +70,11 @@ void ReleaseFetch::take()
     if (m_received > m_maxBytes)
         return fail(Failure::tooLarge);
     m_hash.addData(chunk);
-    if (m_sink.write(chunk) != chunk.size())
+    errno = 0;
+    if (m_sink.write(chunk) != chunk.size()) {
+        m_writeError = errno ? errno : EIO;
         fail(Failure::writeFailed);
+    }
 }
 
 void ReleaseFetch::end()
@@ -80,18 +88,29 @@ void ReleaseFetch::end()
     const QNetworkReply::NetworkError error = m_reply->error();
     const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
     Failure failure = Failure::none;
-    if (m_httpStatus >= 400)
-        failure = Failure::httpError;
+    if (error == QNetworkReply::InsecureRedirectError)
+        failure = Failure::insecure;
+    else if (error == QNetworkReply::ProtocolUnknownError)
+        failure = Failure::redirectRefused;
+    else if (error == QNetworkReply::TooManyRedirectsError || redirectedToNothing())
+        failure = Failure::redirectLoop;
+    else if (m_httpStatus >= 400 || (error == QNetworkReply::NoError && m_httpStatus != 200))
+        failure = Failure::httpError; // only a whole file, as 200 brings it, is taken
     else if (error == QNetworkReply::RemoteHostClosedError ||
              (error == QNetworkReply::NoError && length.isValid() &&
               length.toLongLong() != m_received))
         failure = Failure::interrupted;
-    else if (error == QNetworkReply::InsecureRedirectError ||
-             error == QNetworkReply::TooManyRedirectsError)
-        failure = Failure::insecure;
+    else if (error == QNetworkReply::SslHandshakeFailedError)
+        failure = Failure::certificate;
     else if (error != QNetworkReply::NoError)
         failure = Failure::unreachable;
     fail(failure);
+}
+
+// Qt 6.4 ends a loop of redirects with no error and a status of 100.
+bool ReleaseFetch::redirectedToNothing() const
+{
+    return m_httpStatus != 200 && m_httpStatus < 400 && (m_redirects > 0 || m_httpStatus >= 300);
 }
 
 void ReleaseFetch::fail(Failure failure)

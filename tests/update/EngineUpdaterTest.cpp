@@ -13,6 +13,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -189,7 +191,7 @@ private slots:
         QTest::addColumn<QByteArray>("engine");
         QTest::addColumn<QString>("signer");
         QTest::addColumn<QByteArray>("checksum");
-        QTest::addColumn<QString>("base"); // "" the server; "cut"; "closed"
+        QTest::addColumn<QString>("base"); // "" the server; "/PREFIX" under it; "closed"
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QString>("message");
         using O = EngineUpdater::Outcome;
@@ -214,7 +216,7 @@ private slots:
             << u"Le fichier téléchargé ne correspond pas à la liste signée : il a été refusé."_s;
         // Large enough for the server to cut it short; the list and its signature come whole.
         QTest::newRow("download cut short")
-            << newer + QByteArray(256 * 1024, '#') << u""_s << QByteArray() << u"cut"_s
+            << newer + QByteArray(256 * 1024, '#') << u""_s << QByteArray() << u"/cut"_s
             << int(O::interrupted)
             << u"Le téléchargement du moteur a été interrompu. Rien n’a été gardé ; réessaie plus "
                "tard."_s;
@@ -229,6 +231,18 @@ private slots:
             << QByteArray("#!/bin/sh\necho 2026.12.10\nexit 1\n") << u""_s << QByteArray() << u""_s
             << int(O::broken)
             << u"Le moteur téléchargé ne donne pas sa version : il a été refusé."_s;
+        QTest::newRow("redirect loop")
+            << newer << u""_s << QByteArray() << u"/loop"_s << int(O::serverError)
+            << u"Le serveur des versions du moteur renvoie sans fin d’une adresse à l’autre. "
+               "Réessaie plus tard."_s;
+        QTest::newRow("redirect to a file")
+            << newer << u""_s << QByteArray() << u"/to-file"_s << int(O::insecure)
+            << u"Le serveur des versions du moteur a renvoyé vers une adresse qui n’est pas sûre : "
+               "la mise à jour a été refusée."_s;
+        QTest::newRow("a final answer other than 200")
+            << newer << u""_s << QByteArray() << u"/status/204"_s << int(O::serverError)
+            << u"Le serveur des versions du moteur a répondu par une erreur (204). Réessaie plus "
+               "tard."_s;
         QTest::newRow("no server")
             << newer << u""_s << QByteArray() << u"closed"_s << int(O::offline)
             << u"Le serveur des versions du moteur est injoignable. Vérifie ta connexion, puis "
@@ -243,8 +257,8 @@ private slots:
         QFETCH(int, outcome);
         QFETCH(QString, message);
         publish(engine, signer, checksum);
-        if (base == u"cut"_s)
-            qputenv("ORVANTO_ENGINE_RELEASES", (m_server->base() + u"/cut"_s).toUtf8());
+        if (base.startsWith(u'/'))
+            qputenv("ORVANTO_ENGINE_RELEASES", (m_server->base() + base).toUtf8());
         if (base == u"closed"_s)
             qputenv("ORVANTO_ENGINE_RELEASES", "http://127.0.0.1:1");
         Update update;
@@ -297,6 +311,93 @@ private slots:
                  u"Le moteur fourni avec Orvanto est de nouveau utilisé."_s);
         QVERIFY(update.usesShippedEngine());
         QVERIFY(!update.updater.canRollBack());
+    }
+
+    // Removed by hand, or by a cleaner: the step back goes to the bundle's engine and says so.
+    void aVanishedPreviousEngineGivesWayToTheBundle()
+    {
+        Update update;
+        publish(engineGiving(u"2026.12.10"_s));
+        QCOMPARE(update.check(), u"Moteur mis à jour : 2026.12.10."_s);
+        publish(engineGiving(u"2026.12.12"_s));
+        QCOMPARE(update.check(), u"Moteur mis à jour : 2026.12.12."_s);
+        QVERIFY(QFile::remove(update.folder.filePath(u"yt-dlp.previous"_s)));
+        QVERIFY(update.updater.canRollBack());
+        QCOMPARE(update.updater.rollBack(), u"La version précédente du moteur a disparu : le "
+                                            "moteur fourni avec Orvanto est de nouveau utilisé."_s);
+        QVERIFY(update.usesShippedEngine());
+        QVERIFY(!update.engines.current() && !update.engines.previous());
+        QVERIFY(!update.updater.canRollBack());
+    }
+
+    // An update killed at any step: what it left goes at the next start, and the manifest
+    // describes the folder again, whichever rename was the last done.
+    void aKilledUpdateLeavesAReadableFolder_data()
+    {
+        QTest::addColumn<int>("renamesDone");
+        QTest::addColumn<QString>("inUse"); // the version downloads use after recovery
+        QTest::addColumn<QString>("previous");
+        QTest::newRow("killed before the renames") << 0 << u"2026.12.10"_s << u""_s;
+        QTest::newRow("killed between the renames") << 1 << u"2026.12.10"_s << u""_s;
+        QTest::newRow("killed after the renames") << 2 << u"2026.12.12"_s << u"2026.12.10"_s;
+    }
+    void aKilledUpdateLeavesAReadableFolder()
+    {
+        QFETCH(int, renamesDone);
+        QFETCH(QString, inUse);
+        QFETCH(QString, previous);
+        Update update;
+        publish(engineGiving(u"2026.12.10"_s));
+        QCOMPARE(update.check(), u"Moteur mis à jour : 2026.12.10."_s);
+        // The state an install of 2026.12.12 leaves when killed after `renamesDone` renames.
+        const QByteArray incoming = engineGiving(u"2026.12.12"_s);
+        const QString folder = update.folder.path() + u'/';
+        QVERIFY(writeFile(folder + u"yt-dlp.0b5e.part"_s, incoming));
+        QVERIFY(writeFile(folder + u"manifest.json.Xa81Qz"_s, "{"));
+        QJsonObject manifest =
+            QJsonDocument::fromJson(readFile(folder + u"manifest.json"_s)).object();
+        manifest.insert(
+            u"installing"_s,
+            QJsonObject{
+                {u"version"_s, u"2026.12.12"_s},
+                {u"sha256"_s,
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(incoming, QCryptographicHash::Sha256).toHex())}});
+        QVERIFY(writeFile(folder + u"manifest.json"_s, QJsonDocument(manifest).toJson()));
+        if (renamesDone >= 1)
+            QVERIFY(QFile::rename(folder + u"yt-dlp"_s, folder + u"yt-dlp.previous"_s));
+        if (renamesDone >= 2) {
+            QVERIFY(QFile::rename(folder + u"yt-dlp.0b5e.part"_s, folder + u"yt-dlp"_s));
+            QFile::setPermissions(folder + u"yt-dlp"_s, QFile::ReadOwner | QFile::ExeOwner);
+        }
+
+        update.engines.recover();
+        QCOMPARE(QDir(folder).entryList({u"*.part"_s, u"manifest.json.*"_s}, QDir::Files),
+                 QStringList());
+        QCOMPARE(update.engines.current()->version, inUse);
+        QCOMPARE(update.engines.previous() ? update.engines.previous()->version : QString(),
+                 previous);
+        QVERIFY(!update.usesShippedEngine());
+    }
+
+    // Nothing can be stored where the engines folder should be: the user is told why, in words
+    // that say what to do.
+    void anEnginesFolderThatIsAFileIsSaidSo()
+    {
+        EngineRun run;
+        QTemporaryDir home;
+        const QString engines = home.filePath(u"engines"_s);
+        QVERIFY(writeFile(engines, "not a folder"));
+        UserEngines user(engines);
+        run.model->setUserEngines(&user);
+        EngineUpdater updater(*run.model, user);
+        publish(engineGiving(u"2026.12.10"_s));
+        QSignalSpy finished(&updater, &EngineUpdater::finished);
+        updater.check(EngineChannel::stable);
+        QVERIFY(finished.wait(60'000));
+        QCOMPARE(finished.at(0).at(1).toString(),
+                 u"Impossible d’enregistrer le moteur : un fichier occupe la place du dossier des "
+                 "moteurs. Déplace-le, puis réessaie."_s);
     }
 
     void aDamagedCopyGivesWayToTheBundle_data()
