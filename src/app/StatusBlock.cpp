@@ -92,6 +92,7 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
         case FailureAction::updateEngine:
             return emit updateEngineRequested();
         case FailureAction::useBrowserSession:
+        case FailureAction::reviewBrowserSession:
             return emit browserSessionRequested();
         case FailureAction::chooseFolder:
             return m_model.chooseFolder();
@@ -143,7 +144,9 @@ void StatusBlock::showHint()
     m_hintAction->setText(
         hint.action == FailureAction::updateEngine        ? tr("Mettre à jour le moteur…")
         : hint.action == FailureAction::useBrowserSession ? tr("Utiliser la session du navigateur")
-                                                          : tr("Choisir un autre dossier"));
+        : hint.action == FailureAction::reviewBrowserSession
+            ? tr("Revoir la session du navigateur…")
+            : tr("Choisir un autre dossier"));
 }
 
 void StatusBlock::showStatus()

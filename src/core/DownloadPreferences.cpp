@@ -28,7 +28,11 @@ std::optional<Subtitles> subtitlesFromRawValue(std::string_view text)
 
 std::optional<Browser> sessionBrowser(std::string_view session)
 {
-    const std::string_view name = session.substr(0, session.find(':'));
+    const std::size_t colon = session.find(':');
+    // "firefox:" names no profile, and the engine refuses it.
+    if (colon != std::string_view::npos && colon + 1 == session.size())
+        return std::nullopt;
+    const std::string_view name = session.substr(0, colon);
     const auto found = std::ranges::find(supportedBrowsers, name, &Browser::name);
     if (found == supportedBrowsers.end())
         return std::nullopt;

@@ -38,7 +38,8 @@ inline constexpr std::array<Browser, 7> supportedBrowsers{{
     {"vivaldi", "Vivaldi"},
 }};
 
-// The supported browser a session names, alone or with a profile ("firefox:/path/to/profile").
+// The supported browser a session names, alone or with a profile ("firefox:/path/to/profile");
+// nothing for any other value, an empty profile included.
 std::optional<Browser> sessionBrowser(std::string_view session);
 inline bool isBrowserSession(std::string_view session)
 {

@@ -21,6 +21,15 @@ using enum FailureAction;
 
 // In order of precedence: where one line names two causes, the more specific comes first.
 const std::vector<Entry> entries{
+    // Said by the engine while it reads the chosen browser's cookies, before any site.
+    Entry{browserSessionUnreadable,
+          {"cookies database", "file is not a database", "database disk image is malformed",
+           "failed to load cookies", "could not find local state file",
+           "failed to read from keyring", "does not support profiles"},
+          {"La session du navigateur choisi n’a pas pu être lue.",
+           "Vérifie dans les Préférences que ce navigateur est installé et a déjà été ouvert, ou "
+           "choisis-en un autre.",
+           reviewBrowserSession}},
     Entry{botCheck,
           {"sign in to confirm you're not a bot"},
           {"Le site veut vérifier que tu n’es pas un robot.",

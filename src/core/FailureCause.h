@@ -8,6 +8,7 @@ namespace orvanto {
 // Why a download failed, as far as the engine's output tells it.
 enum class FailureCause
 {
+    browserSessionUnreadable,
     botCheck,
     reserved,
     geoBlocked,
@@ -36,7 +37,9 @@ enum class FailureAction
     chooseFolder,
     updateEngine,
     // Offered only while no browser session is chosen.
-    useBrowserSession
+    useBrowserSession,
+    // The chosen session, to mend or change it.
+    reviewBrowserSession
 };
 
 struct FailureHint

@@ -317,7 +317,7 @@ TEST(DownloadPreferences, StoredValuesAndBrowserSessions)
     EXPECT_EQ(subtitlesFromRawValue("fr.*"), std::nullopt);
     for (const char* session : {"firefox", "vivaldi", "firefox:/tmp/profile", "chrome:Profile 1"})
         EXPECT_TRUE(isBrowserSession(session)) << session;
-    for (const char* session : {"", "safari", "Firefox", ":firefox", "firefox2"})
+    for (const char* session : {"", "safari", "Firefox", ":firefox", "firefox2", "firefox:"})
         EXPECT_FALSE(isBrowserSession(session)) << session;
 }
 

@@ -115,6 +115,13 @@ TEST(FailureCause, EngineLinesNameTheirCause)
          "unreachable>",
          FailureCause::offline},
         {"ERROR: [download] Got error: The read operation timed out", FailureCause::tooSlow},
+        // The chosen browser's cookies, as the engine fails to read them.
+        {"ERROR: could not find firefox cookies database in '/home/user/.mozilla/gone'",
+         FailureCause::browserSessionUnreadable},
+        {"ERROR: could not find chromium cookies database in \"/home/user/.config/chromium\"",
+         FailureCause::browserSessionUnreadable},
+        {"ERROR: file is not a database", FailureCause::browserSessionUnreadable},
+        {"ERROR: failed to load cookies", FailureCause::browserSessionUnreadable},
         {"ERROR: [generic] x: unable to download webpage: Http error 404", FailureCause::notFound},
     };
     for (const auto& [line, cause] : rows)

@@ -340,6 +340,36 @@ private slots:
         QCOMPARE(model.hint().text, u"Le site a refusé de livrer le fichier."_s);
     }
 
+    // A chosen session that cannot be read is said to be the cause, not the link: a profile
+    // that is gone, a cookie store that is not a database.
+    void unreadableBrowserSession_data()
+    {
+        QTest::addColumn<QByteArray>("cookies"); // the profile's cookies.sqlite; "" no profile
+        QTest::newRow("profile gone") << QByteArray();
+        QTest::newRow("cookie store damaged") << QByteArray("not a database, only text\n");
+    }
+    void unreadableBrowserSession()
+    {
+        QFETCH(QByteArray, cookies);
+        QTemporaryDir home;
+        const QString profile = home.filePath(u"profile"_s);
+        if (!cookies.isEmpty()) {
+            QVERIFY(QDir().mkpath(profile));
+            QFile store(profile + u"/cookies.sqlite"_s);
+            QVERIFY(store.open(QIODevice::WriteOnly) && store.write(cookies) == cookies.size());
+        }
+        writeSetting(u"browserSession"_s, QString(u"firefox:"_s + profile));
+        const auto engineRun = realRun();
+        startDownload(*engineRun, u"/session/page.html"_s, DownloadFormat::videoBest);
+        QVERIFY(engineRun->waitUntilIdle(60'000));
+        writeSetting(u"browserSession"_s, QString());
+        const DownloadModel& model = *engineRun->model;
+        QCOMPARE(model.status(), failed);
+        QVERIFY2(model.hint().text == u"La session du navigateur choisi n’a pas pu être lue."_s,
+                 qPrintable(model.log().join(u'\n')));
+        QCOMPARE(model.hint().action, FailureAction::reviewBrowserSession);
+    }
+
     // Title and cover in the file, subtitles in the MP4; a run that fails after the cover came
     // is still a failure.
     void tagsCoverAndSubtitles_data()
