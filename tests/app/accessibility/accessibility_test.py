@@ -6,63 +6,27 @@ Usage: accessibility_test.py HARNESS (the AccessibleWindow program)."""
 import os
 import subprocess
 import sys
-import time
 import unittest
 
 import pyatspi
-from gi.repository import GLib
+
+from atspi_support import (TIMEOUT, application_environment, pump, start_bus, states, wait_for,
+                           walk)
 
 HARNESS = sys.argv.pop(1)
 APP_NAME = os.path.basename(HARNESS)
-TIMEOUT = 30
-
-
-def pump(seconds=0.05):
-    context = GLib.MainContext.default()
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if not context.iteration(False):
-            time.sleep(0.01)
-
-
-def wait_for(find, what, timeout=TIMEOUT):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        found = find()
-        if found:
-            return found
-        pump()
-    raise AssertionError("never came: " + what)
-
-
-def walk(node):
-    yield node
-    for child in node:
-        if child is not None:
-            yield from walk(child)
-
-
-def states(node):
-    return set(node.getState().getStates())
 
 
 class ScreenReaderView(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
         # The listener first, on a bus that is up, so that the window knows from its start
         # that someone listens.
-        wait_for(lambda: subprocess.run(
-            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-             "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0,
-            "the accessibility bus")
+        cls.bus = start_bus()
         cls.announced = []
         pyatspi.Registry.registerEventListener(cls.heard, "object:state-changed:showing")
-        environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                           QT_ACCESSIBILITY="1", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        environment.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
         cls.window = subprocess.Popen([HARNESS], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                      env=environment, text=True)
+                                      env=application_environment(), text=True)
         line = cls.window.stdout.readline()
         assert line.startswith("folder "), line
         cls.folder = line[len("folder "):].rstrip("\n")

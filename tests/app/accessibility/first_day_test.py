@@ -1,6 +1,7 @@
 """A new user's first two launches of the real orvanto program: the first chooses MP3 and a
 folder, downloads and quits; the second shows MP3 and that folder. Read through the AT-SPI bus,
-as a screen reader reads the window. Run by ./run on a private session bus and X server.
+as a screen reader reads the window. Run by ./run, which gives it a session bus and an X server of
+its own.
 
 Usage: first_day_test.py ORVANTO ENGINE_RUNNER FAKE_ENGINE"""
 
@@ -10,41 +11,15 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import pyatspi
-from gi.repository import GLib
+
+from atspi_support import TIMEOUT, application_environment, start_bus, wait_for, walk
 
 ORVANTO, RUNNER, FAKE_ENGINE = sys.argv[1:4]
 del sys.argv[1:4]
-TIMEOUT = 30
 MP3 = "Audio MP3 · meilleure qualité"
-
-
-def pump(seconds=0.05):
-    context = GLib.MainContext.default()
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if not context.iteration(False):
-            time.sleep(0.01)
-
-
-def wait_for(find, what, timeout=TIMEOUT):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        found = find()
-        if found:
-            return found
-        pump()
-    raise AssertionError("never came: " + what)
-
-
-def walk(node):
-    yield node
-    for child in node:
-        if child is not None:
-            yield from walk(child)
 
 
 def find(root, role, name=None):
@@ -84,11 +59,7 @@ def install_tree(prefix):
 class FirstDay(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-        wait_for(lambda: subprocess.run(
-            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-             "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0,
-            "the accessibility bus")
+        cls.bus = start_bus()
         cls.work = tempfile.TemporaryDirectory()
         cls.program = install_tree(os.path.join(cls.work.name, "prefix"))
 
@@ -99,10 +70,7 @@ class FirstDay(unittest.TestCase):
         cls.work.cleanup()
 
     def launch(self, *arguments):
-        environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                           QT_ACCESSIBILITY="1", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        environment.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
-        process = subprocess.Popen([self.program, *arguments], env=environment)
+        process = subprocess.Popen([self.program, *arguments], env=application_environment())
         desktop = pyatspi.Registry.getDesktop(0)
         def ours():
             apps = [a for a in desktop if a is not None]
