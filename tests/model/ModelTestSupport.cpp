@@ -107,15 +107,19 @@ RealEngines RealEngines::fromEnvironment()
     return {qEnvironmentVariable("ORVANTO_TEST_YTDLP"), deno};
 }
 
-MediaServer::MediaServer(const QString& folder)
+MediaServer::MediaServer(const QString& folder, const QString& certificate)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral("python3"), {QStringLiteral(ORVANTO_MEDIA_SERVER), folder});
+    QStringList arguments{QStringLiteral(ORVANTO_MEDIA_SERVER), folder};
+    if (!certificate.isEmpty())
+        arguments << certificate;
+    m_process.start(QStringLiteral("python3"), arguments);
     if (!m_process.waitForReadyRead(10'000))
         return;
     const QByteArray line = m_process.readLine().trimmed();
     if (line.startsWith("port "))
-        m_base = QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(line.mid(5));
+        m_base = (certificate.isEmpty() ? QStringLiteral("http") : QStringLiteral("https")) +
+                 QStringLiteral("://127.0.0.1:") + QString::fromLatin1(line.mid(5));
 }
 
 MediaServer::~MediaServer()

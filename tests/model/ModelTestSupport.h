@@ -107,13 +107,13 @@ struct RealEngines
 };
 
 // tests/fixtures/media-server.py serving `folder` on a free port of 127.0.0.1, for as long as
-// this object lives.
+// this object lives; over HTTPS with the certificate and key in the PEM file `certificate`.
 class MediaServer
 {
 public:
-    explicit MediaServer(const QString& folder);
+    explicit MediaServer(const QString& folder, const QString& certificate = {});
     ~MediaServer();
-    // "http://127.0.0.1:PORT", or empty when the server did not start.
+    // "http://127.0.0.1:PORT" (or https), or empty when the server did not start.
     const QString& base() const { return m_base; }
 
 private:

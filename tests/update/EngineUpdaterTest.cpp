@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -313,6 +314,33 @@ private slots:
         QVERIFY(!update.updater.canRollBack());
     }
 
+    // A server whose certificate no authority signed is refused for that reason, not as a
+    // network failure.
+    void aSelfSignedServerIsRefused()
+    {
+        QTemporaryDir keys;
+        const QString pem = keys.filePath(u"server.pem"_s);
+        QVERIFY(QProcess::execute(u"openssl"_s,
+                                  {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s,
+                                   u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=127.0.0.1"_s, u"-keyout"_s,
+                                   pem, u"-out"_s, pem + u".crt"_s}) == 0);
+        QFile key(pem);
+        QVERIFY(key.open(QIODevice::Append));
+        key.write(readFile(pem + u".crt"_s));
+        key.close();
+        publish(engineGiving(u"2026.12.10"_s));
+        MediaServer tls(m_release.path(), pem);
+        QVERIFY(tls.base().startsWith(u"https://"_s));
+        qputenv("ORVANTO_ENGINE_RELEASES", tls.base().toUtf8());
+        Update update;
+        const QString said = update.check();
+        qputenv("ORVANTO_ENGINE_RELEASES", m_server->base().toUtf8());
+        QCOMPARE(said, u"Le certificat du serveur des versions du moteur n’est pas valable : la "
+                       "connexion a été refusée. Vérifie la date et l’heure de l’ordinateur, "
+                       "puis réessaie."_s);
+        QVERIFY(update.leftNothing());
+    }
+
     // Removed by hand, or by a cleaner: the step back goes to the bundle's engine and says so.
     void aVanishedPreviousEngineGivesWayToTheBundle()
     {
@@ -380,24 +408,52 @@ private slots:
         QVERIFY(!update.usesShippedEngine());
     }
 
-    // Nothing can be stored where the engines folder should be: the user is told why, in words
-    // that say what to do.
-    void anEnginesFolderThatIsAFileIsSaidSo()
+    // Nothing can be stored in the engines folder: the user is told why, in words that say what
+    // to do, from the system's own error.
+    void anEngineThatCannotBeStoredIsSaidSo_data()
     {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a file in its place")
+            << u"file"_s
+            << u"Impossible d’enregistrer le moteur : un fichier occupe la place du dossier des "
+               "moteurs. Déplace-le, puis réessaie."_s;
+        QTest::newRow("a full disk")
+            << u"full"_s
+            << u"Impossible d’enregistrer le moteur : le disque est plein. "
+               "Libère de la place, puis réessaie."_s;
+    }
+    void anEngineThatCannotBeStoredIsSaidSo()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, message);
         EngineRun run;
         QTemporaryDir home;
         const QString engines = home.filePath(u"engines"_s);
-        QVERIFY(writeFile(engines, "not a folder"));
+        if (obstacle == u"file"_s)
+            QVERIFY(writeFile(engines, "not a folder"));
+        if (obstacle == u"full"_s) {
+            QVERIFY(QDir().mkpath(engines));
+            QProcess mount;
+            mount.start(u"mount"_s,
+                        {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=1m"_s, u"tmpfs"_s, engines});
+            if (!mount.waitForFinished() || mount.exitCode() != 0)
+                QSKIP(qPrintable(u"mounting a small tmpfs is not allowed here: "_s +
+                                 QString::fromLocal8Bit(mount.readAllStandardError())));
+        }
+        const auto unmount = qScopeGuard([&] {
+            if (obstacle == u"full"_s)
+                QProcess::execute(u"umount"_s, {u"-l"_s, engines});
+        });
         UserEngines user(engines);
         run.model->setUserEngines(&user);
         EngineUpdater updater(*run.model, user);
-        publish(engineGiving(u"2026.12.10"_s));
+        publish(engineGiving(u"2026.12.10"_s) + "#" + QByteArray(2 << 20, '#'));
         QSignalSpy finished(&updater, &EngineUpdater::finished);
         updater.check(EngineChannel::stable);
         QVERIFY(finished.wait(60'000));
-        QCOMPARE(finished.at(0).at(1).toString(),
-                 u"Impossible d’enregistrer le moteur : un fichier occupe la place du dossier des "
-                 "moteurs. Déplace-le, puis réessaie."_s);
+        QCOMPARE(finished.at(0).at(1).toString(), message);
+        QCOMPARE(QDir(engines).entryList({u"*.part"_s}, QDir::Files), QStringList());
     }
 
     void aDamagedCopyGivesWayToTheBundle_data()
