@@ -164,6 +164,8 @@ QSettings settings()
 
 void writeSetting(const QString& key, const QVariant& value)
 {
+    // What the application queued earlier lands first, so this value is the newest.
+    SettingsStore::flush();
     QSettings store = settings();
     if (value.isValid())
         store.setValue(key, value);
