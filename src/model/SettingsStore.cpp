@@ -101,15 +101,17 @@ private:
 
     void writeSoon()
     {
-        for (int attempt = 0; attempt < retries; ++attempt) {
-            if (writePending(lockWait) || quitting())
-                break;
-            std::this_thread::sleep_for(retryDelay);
+        bool written = false;
+        for (int attempt = 0; attempt < retries && !written && !quitting(); ++attempt) {
+            written = writePending(lockWait);
+            if (!written)
+                std::this_thread::sleep_for(retryDelay);
         }
         const std::lock_guard guard(m_mutex);
         m_scheduled = false;
-        // A value queued after the last attempt still gets its own.
-        if (!m_pending.isEmpty() && !m_quitting) {
+        // A value queued while the last one was written gets its own turn; after the retries
+        // the next value queued, or the quit, tries again.
+        if (written && !m_pending.isEmpty() && !m_quitting) {
             m_scheduled = true;
             m_pool.start([this] { writeSoon(); });
         }
