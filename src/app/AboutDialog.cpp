@@ -1,5 +1,6 @@
 #include "AboutDialog.h"
 
+#include "DialogForm.h"
 #include "EngineBundle.h"
 #include "EngineVersionText.h"
 #include "Icons.h"
@@ -29,8 +30,7 @@ AboutDialog::AboutDialog(const EngineBundle& bundle, QWidget* parent) : QDialog(
     column->addWidget(makeLabel(tr("par Kestrine"), typeface(0), Palette::muted, this), 0,
                       Qt::AlignHCenter);
 
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight);
+    auto* form = makeDialogForm();
     column->addLayout(form);
     readVersion(form, QStringLiteral("yt-dlp"), bundle.ytDlp(), QStringLiteral("--version"));
     for (const char* tool : {"ffmpeg", "ffprobe"})

@@ -3,7 +3,11 @@
 #include "DisclosureButton.h"
 #include "ElidedLabel.h"
 #include "FormatMenu.h"
+#include "LinkField.h"
+#include "LinkFieldInterface.h"
 #include "LiveLabel.h"
+#include "LogView.h"
+#include "LogViewInterface.h"
 #include "ProgressBar.h"
 
 #include <QAbstractItemView>
@@ -13,14 +17,21 @@ namespace orvanto::AccessibleWidgets {
 
 namespace {
 
-// A combo box as Qt's own, its pop-up list as its one child, but named by its accessible name;
-// the current item is its value.
-class FormatMenuInterface : public QAccessibleWidget
+// A combo box as Qt's own, its pop-up list as its one child, but named by its accessible name.
+// Its choice is its value and also its text, selected as a focused closed menu shows it: this
+// Qt offers no selection interface on the bus, so a screen reader reads a closed menu's choice
+// from its text, and it speaks a new choice when the text that comes in is the selected text.
+class FormatMenuInterface : public QAccessibleWidget, public QAccessibleTextInterface
 {
 public:
     explicit FormatMenuInterface(FormatMenu* menu) : QAccessibleWidget(menu, QAccessible::ComboBox)
     {}
 
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this)
+                                                  : QAccessibleWidget::interface_cast(type);
+    }
     QString text(QAccessible::Text kind) const override
     {
         return kind == QAccessible::Value ? menu()->currentText() : QAccessibleWidget::text(kind);
@@ -54,6 +65,33 @@ public:
             menu()->hidePopup();
         else
             menu()->showPopup();
+    }
+
+    // The text: the choice, read-only, wholly selected while the menu has the focus (a screen
+    // reader joins the selections of neighbouring controls when it reads another one's).
+    QString text(int start, int end) const override
+    {
+        return menu()->currentText().mid(start, end < 0 ? -1 : end - start);
+    }
+    int characterCount() const override { return int(menu()->currentText().size()); }
+    int selectionCount() const override { return menu()->hasFocus() && characterCount() > 0; }
+    void selection(int index, int* start, int* end) const override
+    {
+        *start = 0;
+        *end = index == 0 ? characterCount() : 0;
+    }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override
+    {
+        *start = *end = offset;
+        return {};
     }
 
 private:
@@ -144,9 +182,13 @@ QAccessibleInterface* create(const QString&, QObject* object)
     if (auto* button = qobject_cast<DisclosureButton*>(object))
         return new DisclosureButtonInterface(button);
     if (auto* label = qobject_cast<LiveLabel*>(object))
-        return new NamedByText(label, QAccessible::AlertMessage);
+        return new NamedByText(label, QAccessible::Notification);
     if (auto* bar = qobject_cast<ProgressBar*>(object))
         return new ProgressBarInterface(bar);
+    if (auto* log = qobject_cast<LogView*>(object))
+        return new LogViewInterface(log);
+    if (auto* field = qobject_cast<LinkField*>(object))
+        return new LinkFieldInterface(field);
     return nullptr;
 }
 

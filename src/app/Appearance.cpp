@@ -8,17 +8,45 @@
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 
 namespace orvanto::Appearance {
 
 namespace {
 
-// Fusion, but the menu bar's overflow symbol is drawn from the window's own SVG: Fusion's is a
-// PNG file, and reading it loads every image format plugin before the first frame.
+// Fusion, with three changes. The menu bar's overflow symbol is drawn from the window's own
+// SVG: Fusion's is a PNG file, and reading it loads every image format plugin before the first
+// frame. A dialog's default button wears the focus colour only while it has the focus, so that
+// one control at a time looks focused. Dialog buttons carry no stock icon: the desktop's are
+// dark, and show as a smudge on the dark buttons.
 class Style : public QProxyStyle
 {
 public:
     Style() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (element == PE_FrameDefaultButton && button && !(button->state & State_HasFocus))
+            return;
+        if (element == PE_PanelButtonCommand && button &&
+            (button->features & QStyleOptionButton::DefaultButton) &&
+            !(button->state & State_HasFocus)) {
+            QStyleOptionButton plain = *button;
+            plain.features &= ~QStyleOptionButton::DefaultButton;
+            return QProxyStyle::drawPrimitive(element, &plain, painter, widget);
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
 
     QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
                        const QWidget* widget) const override

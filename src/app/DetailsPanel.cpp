@@ -73,6 +73,7 @@ void DetailsPanel::createText()
 {
     m_text = new LogView(this);
     m_text->setObjectName(QStringLiteral("logText"));
+    m_text->setAccessibleName(tr("Journal du téléchargement"));
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setFixedHeight(120);

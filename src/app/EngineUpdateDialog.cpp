@@ -1,5 +1,6 @@
 #include "EngineUpdateDialog.h"
 
+#include "DialogForm.h"
 #include "DownloadModel.h"
 #include "EngineUpdater.h"
 #include "EngineVersionText.h"
@@ -20,6 +21,12 @@
 namespace orvanto {
 
 namespace {
+
+bool isFailure(EngineUpdater::Outcome outcome)
+{
+    using enum EngineUpdater::Outcome;
+    return outcome != updated && outcome != upToDate && outcome != notNewer && outcome != cancelled;
+}
 
 QLabel* valueLabel(QWidget* parent)
 {
@@ -44,8 +51,7 @@ EngineUpdateDialog::EngineUpdateDialog(EngineUpdater& updater, DownloadModel& mo
     intro->setWordWrap(true);
     column->addWidget(intro);
 
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight);
+    auto* form = makeDialogForm();
     column->addLayout(form);
     m_version = valueLabel(this);
     m_version->setObjectName(QStringLiteral("engineVersion"));
@@ -89,7 +95,7 @@ EngineUpdateDialog::EngineUpdateDialog(EngineUpdater& updater, DownloadModel& mo
     connect(m_updateButton, &QPushButton::clicked, this, &EngineUpdateDialog::startUpdate);
     connect(m_cancelButton, &QPushButton::clicked, &m_updater, &EngineUpdater::cancel);
     connect(m_rollBackButton, &QPushButton::clicked, this, [this] {
-        m_outcome->announce(m_updater.rollBack());
+        showOutcome(m_updater.rollBack(), false);
         showEngineInUse();
         showBusy();
     });
@@ -97,8 +103,8 @@ EngineUpdateDialog::EngineUpdateDialog(EngineUpdater& updater, DownloadModel& mo
     connect(&m_updater, &EngineUpdater::stepChanged, this, &EngineUpdateDialog::showStep);
     connect(&m_updater, &EngineUpdater::progress, this, &EngineUpdateDialog::showProgress);
     connect(&m_updater, &EngineUpdater::finished, this,
-            [this](EngineUpdater::Outcome, const QString& message) {
-                m_outcome->announce(message);
+            [this](EngineUpdater::Outcome outcome, const QString& message) {
+                showOutcome(message, isFailure(outcome));
                 showEngineInUse();
             });
     connect(&m_model, &DownloadModel::isRunningChanged, this, &EngineUpdateDialog::showBusy);
@@ -144,7 +150,14 @@ void EngineUpdateDialog::showBusy()
 
 void EngineUpdateDialog::showStep(const QString& step)
 {
-    m_outcome->announce(step);
+    showOutcome(step, false);
+}
+
+// A failure in the window's orange, as the main window shows one; anything else in white.
+void EngineUpdateDialog::showOutcome(const QString& text, bool failed)
+{
+    setTextColour(m_outcome, failed ? Palette::orange : QColor(Qt::white));
+    m_outcome->announce(text);
 }
 
 void EngineUpdateDialog::showProgress(qint64 received, qint64 total)

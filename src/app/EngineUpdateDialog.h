@@ -31,6 +31,7 @@ private:
     void showBusy();
     void showProgress(qint64 received, qint64 total);
     void showStep(const QString& step);
+    void showOutcome(const QString& text, bool failed);
 
     EngineUpdater& m_updater;
     DownloadModel& m_model;

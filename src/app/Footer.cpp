@@ -26,6 +26,9 @@ Footer::Footer(DesktopServices& services, QWidget* parent) : QWidget(parent)
     // A button, so that Tab reaches it and Return or Space opens it.
     auto* link = makeLinkButton(tr("Kestrine ↗"), 11, this);
     link->setObjectName(QStringLiteral("productLink"));
+    // Read as a name, not with its arrow; what the arrow says goes into words.
+    link->setAccessibleName(QStringLiteral("Kestrine"));
+    link->setAccessibleDescription(tr("Ouvre la page d’Orvanto sur le site de Kestrine."));
     link->setFont(typeface(11, QFont::DemiBold));
     connect(link, &QPushButton::clicked, this,
             [&services] { services.openUrl(QUrl(BuildSettings::productPageUrl())); });

@@ -4,11 +4,23 @@
 
 namespace orvanto {
 
-void LiveLabel::announce(const QString& text)
+LiveLabel::LiveLabel(QWidget* parent) : QLabel(parent)
 {
-    if (text == this->text())
-        return;
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
+    hide();
+}
+
+void LiveLabel::announce(const QString& text, const QString& more)
+{
     setText(text);
+    setVisible(!text.isEmpty());
+    const QString said = more.isEmpty() ? text : text + QLatin1Char(' ') + more;
+    if (said == m_said)
+        return;
+    m_said = said;
+    setAccessibleDescription(more);
     QAccessibleEvent shown(this, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
 }

@@ -1,6 +1,7 @@
 #include "PreferencesDialog.h"
 
 #include "Appearance.h"
+#include "DialogForm.h"
 #include "DownloadModel.h"
 #include "InstalledBrowsers.h"
 #include "Palette.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QLabel>
-#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -42,15 +42,12 @@ PreferencesDialog::PreferencesDialog(DownloadModel& model, QWidget* parent)
 {
     setWindowTitle(tr("Préférences"));
     auto* column = new QVBoxLayout(this);
-    // One form, so that every choice starts at the same place; a gap between the subjects.
-    auto* form = m_form = new QFormLayout;
+    // One form, so that every choice starts at the same place.
+    auto* form = m_form = makeDialogForm();
     column->addLayout(form);
     addSessionChoice(form);
-    form->addItem(new QSpacerItem(0, 12));
     addTagsChoice(form);
-    form->addItem(new QSpacerItem(0, 12));
     addSubtitlesChoice(form);
-    form->addItem(new QSpacerItem(0, 12));
     form->addRow(tr("Mises à jour du &moteur"), UpdateChoices::makeChannelChoice(this));
     form->addRow(QString(), UpdateChoices::makeWeeklyCheckChoice(this));
 

@@ -87,19 +87,10 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     connect(&model, &DownloadModel::detailChanged, this, &StatusBlock::progressChanged);
     connect(&model, &DownloadModel::titleChanged, this, &StatusBlock::showTitle);
     connect(&model, &DownloadModel::hintChanged, this, &StatusBlock::showHint);
-    connect(m_hintAction, &QPushButton::clicked, this, [this] {
-        switch (m_model.hint().action) {
-        case FailureAction::updateEngine:
-            return emit updateEngineRequested();
-        case FailureAction::useBrowserSession:
-        case FailureAction::reviewBrowserSession:
-            return emit browserSessionRequested();
-        case FailureAction::chooseFolder:
-            return m_model.chooseFolder();
-        case FailureAction::none:
-            return;
-        }
-    });
+    connect(m_hintAction, &QPushButton::clicked, this,
+            [this] { takeAction(m_model.hint().action); });
+    connect(m_hintAlternative, &QPushButton::clicked, this,
+            [this] { takeAction(m_model.hint().alternative); });
     showStatus();
     showHint();
     showTitle();
@@ -126,33 +117,78 @@ QWidget* StatusBlock::makeHint()
     m_adviceLabel->setObjectName(QStringLiteral("adviceLabel"));
     m_adviceLabel->setWordWrap(true);
     adviceRow->addWidget(m_adviceLabel, 1);
+    column->addLayout(adviceRow);
+    auto* actionRow = new QHBoxLayout;
+    actionRow->setSpacing(16);
     m_hintAction = makeLinkButton(tr("Choisir un autre dossier"), 12, m_hintBox);
     m_hintAction->setObjectName(QStringLiteral("hintAction"));
-    adviceRow->addWidget(m_hintAction, 0, Qt::AlignTop);
-    column->addLayout(adviceRow);
+    actionRow->addWidget(m_hintAction);
+    m_hintAlternative = makeLinkButton({}, 12, m_hintBox);
+    m_hintAlternative->setObjectName(QStringLiteral("hintAlternative"));
+    actionRow->addWidget(m_hintAlternative);
+    actionRow->addStretch(1);
+    column->addLayout(actionRow);
     return m_hintBox;
 }
 
 void StatusBlock::showHint()
 {
+    announceStatus();
     const DownloadModel::Hint& hint = m_model.hint();
     m_hintBox->setVisible(!hint.isEmpty());
     m_hintLabel->setText(hint.text);
     m_adviceLabel->setText(hint.advice);
     m_adviceLabel->setVisible(!hint.advice.isEmpty());
-    m_hintAction->setVisible(hint.action != FailureAction::none);
-    m_hintAction->setText(
-        hint.action == FailureAction::updateEngine        ? tr("Mettre à jour le moteur…")
-        : hint.action == FailureAction::useBrowserSession ? tr("Utiliser la session du navigateur")
-        : hint.action == FailureAction::reviewBrowserSession
-            ? tr("Revoir la session du navigateur…")
-            : tr("Choisir un autre dossier"));
+    showAction(m_hintAction, hint.action);
+    showAction(m_hintAlternative, hint.alternative);
+}
+
+void StatusBlock::showAction(QPushButton* button, FailureAction action)
+{
+    button->setVisible(action != FailureAction::none);
+    switch (action) {
+    case FailureAction::updateEngine:
+        return button->setText(tr("Mettre à jour le moteur…"));
+    case FailureAction::useBrowserSession:
+        return button->setText(tr("Utiliser la session du navigateur"));
+    case FailureAction::reviewBrowserSession:
+        return button->setText(tr("Revoir la session du navigateur…"));
+    case FailureAction::chooseFolder:
+        return button->setText(tr("Choisir un autre dossier"));
+    case FailureAction::none:
+        return;
+    }
+}
+
+void StatusBlock::takeAction(FailureAction action)
+{
+    switch (action) {
+    case FailureAction::updateEngine:
+        return emit updateEngineRequested();
+    case FailureAction::useBrowserSession:
+    case FailureAction::reviewBrowserSession:
+        return emit browserSessionRequested();
+    case FailureAction::chooseFolder:
+        return m_model.chooseFolder();
+    case FailureAction::none:
+        return;
+    }
 }
 
 void StatusBlock::showStatus()
 {
-    m_statusLabel->announce(m_model.status());
+    announceStatus();
     setTextColour(m_statusLabel, m_model.hasError() ? Palette::orange : QColor(Qt::white));
+}
+
+// The status with the reason and the advice that go with it, said once: the model has set all
+// of them by the time either change is heard.
+void StatusBlock::announceStatus()
+{
+    const DownloadModel::Hint& hint = m_model.hint();
+    QStringList more{hint.text, hint.advice};
+    more.removeAll(QString());
+    m_statusLabel->announce(m_model.status(), more.join(QLatin1Char(' ')));
 }
 
 void StatusBlock::showTitle()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FailureCause.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -34,12 +36,15 @@ signals:
 
 private:
     void showStatus();
+    void announceStatus();
     void showTitle();
     void progressChanged();
     void showProgress();
     void showDetailSelectable();
     QWidget* makeHint();
     void showHint();
+    void showAction(QPushButton* button, FailureAction action);
+    void takeAction(FailureAction action);
 
     DownloadModel& m_model;
     LiveLabel* m_statusLabel;
@@ -51,6 +56,7 @@ private:
     QLabel* m_hintLabel;
     QLabel* m_adviceLabel;
     QPushButton* m_hintAction;
+    QPushButton* m_hintAlternative;
     QPushButton* m_openFolderButton;
     DetailsPanel* m_detailsPanel;
     QTimer m_progressRefresh;

@@ -5,6 +5,7 @@
 #include "ElidedLabel.h"
 #include "FormatMenu.h"
 #include "Icons.h"
+#include "LinkField.h"
 #include "Palette.h"
 #include "StyledButton.h"
 #include "Typography.h"
@@ -17,6 +18,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
 namespace orvanto {
@@ -98,9 +101,8 @@ QLayout* StepsCard::linkRow()
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    m_linkField = new QLineEdit(this);
+    m_linkField = new LinkField(this);
     m_linkField->setObjectName(QStringLiteral("linkField"));
-    m_linkField->setPlaceholderText(QStringLiteral("https://…"));
     m_linkField->setAccessibleName(tr("Lien de la vidéo ou de l’audio"));
     m_linkField->setFont(typeface(14));
     // The field never cuts a link: what it shows is what the start checks and the engine get.
@@ -192,6 +194,7 @@ void StepsCard::bind()
             [this] { m_startButton->setEnabled(m_model.canStart()); });
     connect(m_cancelButton, &QAbstractButton::clicked, model, &DownloadModel::cancel);
     connect(model, &DownloadModel::isRunningChanged, this, &StepsCard::showRunning);
+    connect(model, &DownloadModel::isRunningChanged, this, &StepsCard::offerMendingAfterFailure);
     connect(model, &DownloadModel::isCancellingChanged, this, &StepsCard::showRunning);
 
     m_linkField->setText(m_model.urlText());
@@ -210,11 +213,28 @@ void StepsCard::focusLink()
 void StepsCard::showRunning()
 {
     const bool idle = !m_model.isRunning();
-    for (QWidget* input : std::initializer_list<QWidget*>{m_linkField, m_pasteButton, m_formatMenu,
-                                                          m_chooseButton, m_playlistBox})
-        input->setEnabled(idle);
     m_cancelButton->setVisible(!idle);
     m_cancelButton->setEnabled(!m_model.isCancelling());
+    const std::array<QWidget*, 5> inputs{m_linkField, m_pasteButton, m_formatMenu, m_chooseButton,
+                                         m_playlistBox};
+    // Straight to "Annuler": a disabled input hands the focus on to the next one, and a run of
+    // focus changes through every input floods a screen reader, which then drops what it was
+    // about to say.
+    const auto focused = [](QWidget* widget) { return widget->hasFocus(); };
+    if (!idle && (m_startButton->hasFocus() || std::ranges::any_of(inputs, focused)))
+        m_cancelButton->setFocus();
+    for (QWidget* input : inputs)
+        input->setEnabled(idle);
+}
+
+// After a failure the link is what one mends first: it comes back focused and selected, rather
+// than six Shift+Tab away.
+void StepsCard::offerMendingAfterFailure()
+{
+    if (m_model.isRunning() || !m_model.hasError())
+        return;
+    m_linkField->setFocus();
+    m_linkField->selectAll();
 }
 
 void StepsCard::showFolder()

@@ -4,12 +4,12 @@
 
 class QCheckBox;
 class QComboBox;
-class QLineEdit;
 
 namespace orvanto {
 
 class DownloadModel;
 class ElidedLabel;
+class LinkField;
 class StyledButton;
 
 // The card with the three numbered steps (link, format, folder), the playlist choice and the
@@ -35,10 +35,11 @@ private:
     QLayout* actionRow();
     void bind();
     void showRunning();
+    void offerMendingAfterFailure();
     void showFolder();
 
     DownloadModel& m_model;
-    QLineEdit* m_linkField;
+    LinkField* m_linkField;
     StyledButton* m_pasteButton;
     QComboBox* m_formatMenu;
     ElidedLabel* m_folderLabel;

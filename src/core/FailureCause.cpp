@@ -53,7 +53,7 @@ const std::vector<Entry> entries{
     Entry{refused,
           {"http error 403"},
           {"Le site a refusé de livrer le fichier.",
-           "Le moteur a sans doute besoin d’une mise à jour.", updateEngine}},
+           "Le moteur a sans doute besoin d’une mise à jour.", updateEngine, useBrowserSession}},
     Entry{notFound,
           {"http error 404"},
           {"La page ou le fichier est introuvable.", "Vérifie le lien.", none}},

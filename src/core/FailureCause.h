@@ -47,6 +47,8 @@ struct FailureHint
     std::string_view hint;   // what happened, in French
     std::string_view advice; // what to do; may be empty
     FailureAction action;
+    // A second thing Orvanto can do, offered beside the first.
+    FailureAction alternative = FailureAction::none;
 };
 
 FailureHint failureHint(FailureCause cause);

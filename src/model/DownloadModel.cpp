@@ -88,11 +88,14 @@ DownloadModel::Hint hintFor(std::optional<FailureCause> cause, const DownloadPre
     if (!cause)
         return {};
     const FailureHint hint = failureHint(*cause);
-    FailureAction action = hint.action;
     // The browser's session is offered once; with one in use there is no more to offer.
-    if (action == FailureAction::useBrowserSession && !used.browserSession.empty())
-        action = FailureAction::none;
-    return {QString::fromUtf8(hint.hint), QString::fromUtf8(hint.advice), action};
+    const auto offered = [&used](FailureAction action) {
+        return action == FailureAction::useBrowserSession && !used.browserSession.empty()
+                   ? FailureAction::none
+                   : action;
+    };
+    return {QString::fromUtf8(hint.hint), QString::fromUtf8(hint.advice), offered(hint.action),
+            offered(hint.alternative)};
 }
 
 bool passesAsArguments(const std::vector<std::string>& arguments)

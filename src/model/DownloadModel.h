@@ -39,6 +39,7 @@ public:
         QString text;
         QString advice; // may be empty
         FailureAction action = FailureAction::none;
+        FailureAction alternative = FailureAction::none;
 
         bool isEmpty() const { return text.isEmpty(); }
         friend bool operator==(const Hint&, const Hint&) = default;

@@ -1,10 +1,12 @@
-// The real window over the fake engine, for accessibility_test.py, which reads it through the
-// accessibility bus and drives it through standard input, one command a line:
+// The real window over the fake engine, for the bus tests, which read it through the
+// accessibility bus and drive it through standard input, one command a line:
 //   start PATH   starts the fake engine on PATH, as "Télécharger" does
+//   cancel       cancels the download, as "Annuler" does
 //   about        opens the About dialog
 //   preferences  opens the preferences
 //   update       opens the engine update dialog (its release server does not answer)
-// Once the window is shown it prints "folder PATH", the download folder.
+// Once the window is shown it prints "folder PATH", the download folder. Its settings live in
+// the folder given as its argument (kept from one run to the next), or else in a new one.
 
 #include "AboutDialog.h"
 #include "AccessibleWidgets.h"
@@ -29,8 +31,8 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     qputenv("ORVANTO_ENGINE_RELEASES", "http://127.0.0.1:1");
-    QTemporaryDir settings;
-    useTemporarySettings(settings.path());
+    QTemporaryDir temporarySettings;
+    useTemporarySettings(argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporarySettings.path());
     Appearance::apply(application);
     Translations::installFrench(application);
     AccessibleWidgets::install();
@@ -54,6 +56,8 @@ int main(int argc, char** argv)
         const QString command = QString::fromStdString(line);
         if (command.startsWith(QLatin1String("start ")))
             run.startLink(command.section(QLatin1Char(' '), 1));
+        else if (command == QLatin1String("cancel"))
+            run.model->cancel();
         else if (command == QLatin1String("about"))
             about.show();
         else if (command == QLatin1String("preferences"))

@@ -43,7 +43,7 @@ class ScreenReaderView(unittest.TestCase):
     # its last name: what counts is that the end is heard.
     @classmethod
     def heard(cls, event):
-        if event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_ALERT:
+        if event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
             cls.announced.append(event.source.name)
 
     @classmethod
