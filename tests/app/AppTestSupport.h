@@ -4,7 +4,9 @@
 #include "ModelTestSupport.h"
 #include "UserEngines.h"
 
+#include <QColor>
 #include <QEvent>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +15,15 @@ namespace orvanto::test {
 // Saves a picture of `widget` as NAME.png in the build folder's snapshots/ for a person to
 // look at, and returns its path.
 QString saveSnapshot(QWidget& widget, const QString& name);
+
+// How many pixels of `widget`, as drawn, are within `tolerance` of `colour` in each channel.
+int pixelsNear(QWidget& widget, const QColor& colour, int tolerance = 24);
+
+// Whether `button` is drawn exactly as it would be if it were not its dialog's default button.
+bool drawnAsPlainButton(QPushButton& button);
+
+// Whether `button` is drawn exactly as it would be without an icon.
+bool drawnWithoutIcon(QPushButton& button);
 
 // A user's engines folder of the test's own and the updater over it, as the window's menu has.
 struct TestUpdater

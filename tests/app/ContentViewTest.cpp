@@ -8,6 +8,7 @@
 #include "DetailsPanel.h"
 #include "ElidedLabel.h"
 #include "MainWindow.h"
+#include "Palette.h"
 #include "ProgressBar.h"
 #include "QuitController.h"
 #include "StatusBlock.h"
@@ -29,6 +30,9 @@
 #include <QTextBlock>
 #include <QToolButton>
 #include <QWheelEvent>
+
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <cmath>
 
@@ -353,6 +357,61 @@ private slots:
         QTest::mouseClick(w.get<StyledButton>("chooseButton"), Qt::LeftButton);
         QCOMPARE(w.run.services.folderRequests.size(), 1);
         QCOMPARE(w.run.services.folderRequests.first().directory, w.run.model->folder());
+    }
+
+    // Keys only. A started run takes the focus straight to "Annuler"; after a failure the link
+    // comes back focused and selected, to be mended at once; after a success the focus lands
+    // on "Ouvrir le dossier".
+    void focusAfterTheEnd_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("failure") << u"https://fake.test/fail"_s << u"linkField"_s;
+        QTest::newRow("success") << u"https://fake.test/success"_s << u"openFolderButton"_s;
+    }
+    void focusAfterTheEnd()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, focused);
+        Window w;
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QTest::keyClicks(w.linkField(), link);
+        QTest::keyClick(w.linkField(), Qt::Key_Return);
+        QVERIFY(w.run.model->isRunning());
+        QVERIFY(w.cancelButton()->hasFocus());
+        QVERIFY(w.run.waitUntilIdle());
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+        if (focused != u"linkField"_s)
+            return;
+        QCOMPARE(w.linkField()->selectedText(), link);
+        QTest::keyClicks(QApplication::focusWidget(), u"https://fake.test/success"_s);
+        QCOMPARE(w.run.model->urlText(), u"https://fake.test/success"_s);
+    }
+
+    // The quit's give-up is a failure while the engine still lives (an escaped child of its
+    // keeps the output open and a zombie keeps its group): the status is orange already.
+    void statusIsOrangeWhileTheQuitGivesUp()
+    {
+        Window w;
+        const pid_t group = w.run.startWaiting(u"/escape"_s);
+        QVERIFY(group > 0);
+        QVERIFY(w.run.waitForLog(u"escaped pid "_s));
+        const pid_t escaped = w.run.logLine(u"escaped pid "_s).section(u' ', 2, 2).toInt();
+        const pid_t zombie = spawnIntoGroup(group, {"/bin/true"});
+        QVERIFY(zombie > 0);
+        bool answered = false;
+        w.run.model->cancelForQuit([&](bool) { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 10'000);
+        QVERIFY(w.run.model->isRunning());
+        auto* status = w.get<QLabel>("statusLabel");
+        QCOMPARE(status->text(), u"Le moteur ne s’est pas encore arrêté."_s);
+        QVERIFY(pixelsNear(*status, Palette::orange) > 0);
+        QCOMPARE(pixelsNear(*status, Qt::white), 0);
+        kill(escaped, SIGKILL);
+        QVERIFY(w.run.waitUntilIdle());
+        waitpid(zombie, nullptr, 0);
     }
 
     // Locked while a run is on: the link field's text dims as the other inputs do.

@@ -7,6 +7,7 @@
 #include "AppTestSupport.h"
 #include "Appearance.h"
 #include "EngineUpdateDialog.h"
+#include "Palette.h"
 #include "PreferencesDialog.h"
 #include "QuitController.h"
 #include "Translations.h"
@@ -166,6 +167,12 @@ private slots:
         child<QCheckBox>(*dialog, "embedTags")->click();
         QCOMPARE(readSetting(u"embedTags"_s).toString(), u"true"_s);
         QVERIFY(tagsMissing->isVisibleTo(dialog));
+        // With the focus on a check box, "Fermer" looks like any button, and has no icon.
+        child<QCheckBox>(*dialog, "embedTags")->setFocus();
+        auto* close = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close);
+        QVERIFY(close->isDefault());
+        QVERIFY(drawnAsPlainButton(*close));
+        QVERIFY(drawnWithoutIcon(*close));
         subtitles->setCurrentIndex(1);
         QCOMPARE(readSetting(u"subtitles"_s).toString(), u"fr"_s);
         saveSnapshot(*dialog, u"preferences"_s);
@@ -219,6 +226,18 @@ private slots:
                                   "connexion, puis réessaie."_s,
                                   30'000);
         QVERIFY(child<QPushButton>(*dialog, "updateButton")->isEnabled());
+        // A failure in orange; one control looks focused at a time; no stock icon on Fermer.
+        auto* outcome = child<QLabel>(*dialog, "updateOutcome");
+        QVERIFY(pixelsNear(*outcome, Palette::orange) > 0);
+        QCOMPARE(pixelsNear(*outcome, Qt::white), 0);
+        auto* update = child<QPushButton>(*dialog, "updateButton");
+        QVERIFY(update->isDefault());
+        QVERIFY(!drawnAsPlainButton(*update));
+        QTest::keyClick(update, Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(!update->hasFocus());
+        QVERIFY(drawnAsPlainButton(*update));
+        QVERIFY(drawnWithoutIcon(
+            *dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close)));
         saveSnapshot(*dialog, u"engine-update"_s);
         // The menu brings the same dialog forward.
         QCOMPARE(window.openEngineUpdate(), dialog);

@@ -3,6 +3,7 @@
 #include "ModelTestSupport.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -320,6 +321,29 @@ private slots:
         QCOMPARE(model->hasError(), code != 0);
         if (code != 0)
             QCOMPARE(model->status(), u"Ce lien n’a pas pu être téléchargé."_s);
+    }
+
+    // A refusal may be an old engine or a page that wants an account: both are offered until a
+    // browser session is in use.
+    void refusalOffersTheSessionUntilOneIsUsed_data()
+    {
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<FailureAction>("alternative");
+        QTest::newRow("no session") << u""_s << FailureAction::useBrowserSession;
+        QTest::newRow("a session") << u"firefox"_s << FailureAction::none;
+    }
+    void refusalOffersTheSessionUntilOneIsUsed()
+    {
+        QFETCH(QString, session);
+        QFETCH(FailureAction, alternative);
+        writeSetting(u"browserSession"_s, session);
+        const auto restore = qScopeGuard([] { writeSetting(u"browserSession"_s, QString()); });
+        EngineRun run;
+        run.startLink(u"/forbidden"_s);
+        QVERIFY(run.waitUntilIdle());
+        QCOMPARE(run.model->hint().text, u"Le site a refusé de livrer le fichier."_s);
+        QCOMPARE(run.model->hint().action, FailureAction::updateEngine);
+        QCOMPARE(run.model->hint().alternative, alternative);
     }
 
     // A folder removed during the run fails the run, even after exit status 0.

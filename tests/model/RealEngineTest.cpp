@@ -338,6 +338,9 @@ private slots:
         }
         QCOMPARE(model.status(), failed);
         QCOMPARE(model.hint().text, u"Le site a refusé de livrer le fichier."_s);
+        // The same page downloads with a session: both ways out are offered.
+        QCOMPARE(model.hint().action, FailureAction::updateEngine);
+        QCOMPARE(model.hint().alternative, FailureAction::useBrowserSession);
     }
 
     // A chosen session that cannot be read is said to be the cause, not the link: a profile
@@ -470,6 +473,13 @@ private slots:
         engineRun->model->finished(0, engineRun->model->generation());
         QCOMPARE(engineRun->model->status(), failed);
         QCOMPARE(engineRun->model->hint().text, u"Le disque est plein."_s);
+
+        // What the engine names comes first: a refusal on a disk left full is a refusal.
+        engineRun->model->receive(u"ERROR: [generic] x: Unable to download webpage: HTTP Error "
+                                  u"403: Forbidden"_s,
+                                  engineRun->model->generation());
+        engineRun->model->finished(1, engineRun->model->generation());
+        QCOMPARE(engineRun->model->hint().text, u"Le site a refusé de livrer le fichier."_s);
     }
 
     // Without the playlist choice a page of three videos gives one file; with it, three.

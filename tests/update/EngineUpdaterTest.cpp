@@ -240,6 +240,15 @@ private slots:
             << newer << u""_s << QByteArray() << u"/to-file"_s << int(O::insecure)
             << u"Le serveur des versions du moteur a renvoyé vers une adresse qui n’est pas sûre : "
                "la mise à jour a été refusée."_s;
+        QTest::newRow("redirect to plain http")
+            << newer << u""_s << QByteArray() << u"/to-http"_s << int(O::insecure)
+            << u"Le serveur a voulu passer par une connexion non chiffrée : la mise à jour a été "
+               "refusée."_s;
+        // Sent without its length: cut off at the cap as it comes, its part file removed.
+        QTest::newRow("no length, past the cap")
+            << newer + QByteArray(EngineUpdater::maxEngineBytes, '#') << u""_s << QByteArray()
+            << u"/unsized"_s << int(O::tooLarge)
+            << u"Le fichier yt-dlp proposé est bien trop volumineux : il a été refusé."_s;
         QTest::newRow("a final answer other than 200")
             << newer << u""_s << QByteArray() << u"/status/204"_s << int(O::serverError)
             << u"Le serveur des versions du moteur a répondu par une erreur (204). Réessaie plus "
@@ -262,6 +271,7 @@ private slots:
             qputenv("ORVANTO_ENGINE_RELEASES", (m_server->base() + base).toUtf8());
         if (base == u"closed"_s)
             qputenv("ORVANTO_ENGINE_RELEASES", "http://127.0.0.1:1");
+        writeSetting(u"engineLastCheck"_s, QString());
         Update update;
         const QString said = update.check();
         qputenv("ORVANTO_ENGINE_RELEASES", m_server->base().toUtf8());
@@ -269,6 +279,30 @@ private slots:
         QCOMPARE(int(update.outcome), outcome);
         QVERIFY(update.leftNothing());
         QVERIFY(update.usesShippedEngine());
+        // A check that reached the server counts as the weekly one, refused or not.
+        QCOMPARE(readSetting(u"engineLastCheck"_s).toString().isEmpty(),
+                 outcome == int(EngineUpdater::Outcome::offline));
+    }
+
+    // A cancelled check is not the weekly one: the next comes as if it had not been made.
+    void aCancelledCheckIsNotTheWeeklyOne()
+    {
+        publish(engineGiving(u"2026.12.10"_s) + QByteArray(4 << 20, '#'));
+        qputenv("ORVANTO_ENGINE_RELEASES", (m_server->base() + u"/slow"_s).toUtf8());
+        const auto restore =
+            qScopeGuard([&] { qputenv("ORVANTO_ENGINE_RELEASES", m_server->base().toUtf8()); });
+        writeSetting(u"engineLastCheck"_s, QString());
+        Update update;
+        QSignalSpy finished(&update.updater, &EngineUpdater::finished);
+        QSignalSpy progress(&update.updater, &EngineUpdater::progress);
+        update.updater.check(EngineChannel::stable);
+        QVERIFY(progress.wait(60'000));
+        update.updater.cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60'000);
+        QCOMPARE(finished.at(0).at(0).value<EngineUpdater::Outcome>(),
+                 EngineUpdater::Outcome::cancelled);
+        QVERIFY(update.leftNothing());
+        QCOMPARE(readSetting(u"engineLastCheck"_s).toString(), QString());
     }
 
     void anUpdateWaitsForTheRunningDownload()
