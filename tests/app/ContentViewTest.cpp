@@ -181,6 +181,13 @@ private slots:
                  state == State::failed ? QColor(0xFF, 0x9F, 0x0A) : QColor(Qt::white));
         if (state == State::running)
             QVERIFY(w.get<ProgressBar>("progressBar")->isBusy());
+        if (state == State::idleEmpty) {
+            // What a new user sees first, saved for a person to look at: the whole window, on
+            // the page's own background down to its corner.
+            const QImage idle(saveSnapshot(w.window, u"idle"_s));
+            QCOMPARE(idle.size(), w.window.size() * w.window.devicePixelRatio());
+            QCOMPARE(idle.pixel(2, idle.height() - 3), Palette::background.rgb());
+        }
         w.finish();
     }
 
@@ -792,12 +799,6 @@ private slots:
         QTRY_VERIFY(view->verticalScrollBar()->isVisible());
         QCOMPARE(edges(), before);
         w.finish();
-    }
-
-    void idleSnapshot()
-    {
-        Window w;
-        saveSnapshot(w.window, u"idle"_s);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "AppTestSupport.h"
 
 #include <QDir>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -116,6 +117,24 @@ private slots:
         QCOMPARE(activated.first().first().toString(), link);
     }
 
+    // The lock comes before anything is built: a launch that hands its link over makes no
+    // widget at all, so no window can flash.
+    void aHandOverBuildsNoWindow()
+    {
+        SingleInstance running(m_runtime.path());
+        QCOMPARE(running.claim({}), SingleInstance::Claim::first);
+        QVERIFY(running.listen());
+        QSignalSpy activated(&running, &SingleInstance::activated);
+        QProcess probe;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        probe.setProcessEnvironment(environment);
+        probe.start(QStringLiteral(ORVANTO_HAND_OVER_PROBE), {u"https://e.example/"_s});
+        QVERIFY(ends(probe, 15'000));
+        QCOMPARE(probe.readAllStandardOutput().trimmed(), "handedOver widgets 0");
+        QCOMPARE(activated.size(), 1);
+    }
+
     void crashLeftoversAreReplaced()
     {
         // A socket file that nobody listens on any more and a lock of a process that is gone,
@@ -214,6 +233,11 @@ private slots:
         QVERIFY(running.listen());
         QSignalSpy activated(&running, &SingleInstance::activated);
 
+        // A silent client first: the 2 s limit drops it, and it still holds on when the flood
+        // that came after it is dropped, as soon as a line's worth has come without its end.
+        QLocalSocket silent;
+        silent.connectToServer(socketPath());
+        QVERIFY(silent.waitForConnected(5000));
         QLocalSocket flood;
         flood.connectToServer(socketPath());
         QVERIFY(flood.waitForConnected(5000));
@@ -225,12 +249,24 @@ private slots:
         }
         QVERIFY(
             QTest::qWaitFor([&] { return flood.state() != QLocalSocket::ConnectedState; }, 10'000));
+        QCOMPARE(silent.state(), QLocalSocket::ConnectedState);
+        QVERIFY(QTest::qWaitFor([&] { return silent.state() != QLocalSocket::ConnectedState; },
+                                10'000));
 
+        // Clients beyond the cap are closed at once, while those within it wait their turn.
         std::vector<std::unique_ptr<QLocalSocket>> idle;
-        for (int i = 0; i < 4 * SingleInstance::maxClients; ++i) {
+        for (int i = 0; i < SingleInstance::maxClients; ++i) {
             idle.push_back(std::make_unique<QLocalSocket>());
             idle.back()->connectToServer(socketPath());
         }
+        QTest::qWait(200); // for them to be taken in first
+        QLocalSocket beyond;
+        beyond.connectToServer(socketPath());
+        QVERIFY(QTest::qWaitFor([&] { return beyond.state() == QLocalSocket::UnconnectedState; },
+                                10'000));
+        QVERIFY(std::ranges::all_of(idle, [](const auto& socket) {
+            return socket->state() == QLocalSocket::ConnectedState;
+        }));
         QVERIFY(handOverFromASecondLaunch({u"https://d.example/"_s}));
         QVERIFY(QTest::qWaitFor(
             [&] {
@@ -241,6 +277,28 @@ private slots:
             10'000));
         QCOMPARE(activated.size(), 1);
         QCOMPARE(activated.first().first().toString(), u"https://d.example/"_s);
+    }
+
+    // At exit the instance removes its own socket, and only its own: another program may have
+    // put one at the same path since.
+    void onlyItsOwnSocketIsRemoved()
+    {
+        {
+            SingleInstance running(m_runtime.path());
+            QCOMPARE(running.claim({}), SingleInstance::Claim::first);
+            QVERIFY(running.listen());
+            QVERIFY(QFile::exists(socketPath()));
+        }
+        QVERIFY(!QFile::exists(socketPath()));
+
+        auto running = std::make_unique<SingleInstance>(m_runtime.path());
+        QCOMPARE(running->claim({}), SingleInstance::Claim::first);
+        QVERIFY(running->listen());
+        QVERIFY(QFile::remove(socketPath()));
+        QLocalServer other;
+        QVERIFY(other.listen(socketPath()));
+        running.reset();
+        QVERIFY(QFile::exists(socketPath()));
     }
 
     // Another user's runtime folder, at both places Qt looks: Qt refuses it, and a private
