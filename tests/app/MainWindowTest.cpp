@@ -167,12 +167,11 @@ private slots:
         child<QCheckBox>(*dialog, "embedTags")->click();
         QCOMPARE(readSetting(u"embedTags"_s).toString(), u"true"_s);
         QVERIFY(tagsMissing->isVisibleTo(dialog));
-        // With the focus on a check box, "Fermer" looks like any button, and has no icon.
+        // With the focus on a check box, "Fermer" looks like any button.
         child<QCheckBox>(*dialog, "embedTags")->setFocus();
         auto* close = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close);
         QVERIFY(close->isDefault());
         QVERIFY(drawnAsPlainButton(*close));
-        QVERIFY(drawnWithoutIcon(*close));
         subtitles->setCurrentIndex(1);
         QCOMPARE(readSetting(u"subtitles"_s).toString(), u"fr"_s);
         saveSnapshot(*dialog, u"preferences"_s);
@@ -226,7 +225,7 @@ private slots:
                                   "connexion, puis réessaie."_s,
                                   30'000);
         QVERIFY(child<QPushButton>(*dialog, "updateButton")->isEnabled());
-        // A failure in orange; one control looks focused at a time; no stock icon on Fermer.
+        // A failure in orange; one control looks focused at a time.
         auto* outcome = child<QLabel>(*dialog, "updateOutcome");
         QVERIFY(pixelsNear(*outcome, Palette::orange) > 0);
         QCOMPARE(pixelsNear(*outcome, Qt::white), 0);
@@ -236,8 +235,6 @@ private slots:
         QTest::keyClick(update, Qt::Key_Tab, Qt::ShiftModifier);
         QVERIFY(!update->hasFocus());
         QVERIFY(drawnAsPlainButton(*update));
-        QVERIFY(drawnWithoutIcon(
-            *dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close)));
         saveSnapshot(*dialog, u"engine-update"_s);
         // The menu brings the same dialog forward.
         QCOMPARE(window.openEngineUpdate(), dialog);

@@ -5,6 +5,8 @@
 //   about        opens the About dialog
 //   preferences  opens the preferences
 //   update       opens the engine update dialog (its release server does not answer)
+//   closeIcons   prints "closeIcons K of N": of the N open dialogs' "Fermer" buttons, K are drawn
+//                with an icon (this platform's theme gives dialog buttons icons)
 // Once the window is shown it prints "folder PATH", the download folder. Its settings live in
 // the folder given as its argument (kept from one run to the next), or else in a new one.
 
@@ -17,6 +19,8 @@
 #include "Translations.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 
@@ -26,6 +30,27 @@
 
 using namespace orvanto;
 using namespace orvanto::test;
+
+namespace {
+
+void printCloseIcons()
+{
+    int dialogs = 0;
+    int withIcon = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        auto* buttons =
+            dialog && dialog->isVisible() ? dialog->findChild<QDialogButtonBox*>() : nullptr;
+        if (QPushButton* close = buttons ? buttons->button(QDialogButtonBox::Close) : nullptr) {
+            ++dialogs;
+            withIcon += !drawnWithoutIcon(*close);
+        }
+    }
+    std::printf("closeIcons %d of %d\n", withIcon, dialogs);
+    std::fflush(stdout);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -64,6 +89,8 @@ int main(int argc, char** argv)
             window.openPreferences();
         else if (command == QLatin1String("update"))
             window.openEngineUpdate();
+        else if (command == QLatin1String("closeIcons"))
+            printCloseIcons();
     });
     std::printf("folder %s\n", qPrintable(run.model->folder().toLocalFile()));
     std::fflush(stdout);

@@ -161,6 +161,11 @@ class ScreenReaderView(unittest.TestCase):
         wait_for(lambda: any(text.startswith("Le serveur des versions du moteur est injoignable")
                              for text in self.announced), "the outcome announced")
 
+    def test_8_dialog_buttons_carry_no_stock_icon(self):
+        # This X server's desktop theme gives dialog buttons icons, dark ones.
+        self.send("closeIcons")
+        self.assertEqual(self.window.stdout.readline().strip(), "closeIcons 0 of 3")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
