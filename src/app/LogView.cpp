@@ -69,7 +69,16 @@ QString LogView::lines() const
 void LogView::setLines(const QStringList& lines)
 {
     setPlainText(QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
-    document()->firstBlock().setVisible(false);
+    hideLeadingBlock();
+}
+
+// Laid out again once hidden, so that it counts no line: the scroll position is a line number,
+// and a line counted until some later layout would move the view by one line then.
+void LogView::hideLeadingBlock()
+{
+    QTextBlock lead = document()->firstBlock();
+    lead.setVisible(false);
+    document()->markContentsDirty(lead.position(), lead.length());
 }
 
 void LogView::follow(qsizetype dropped, const QStringList& added)
@@ -82,7 +91,7 @@ void LogView::follow(qsizetype dropped, const QStringList& added)
             cursor.setPosition(document->findBlockByNumber(int(dropped) + 1).position() - 1,
                                QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
-            document->firstBlock().setVisible(false);
+            hideLeadingBlock();
         }
         cursor.beginEditBlock();
         cursor.movePosition(QTextCursor::End);

@@ -30,6 +30,9 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    void hideLeadingBlock();
 };
 
 } // namespace orvanto

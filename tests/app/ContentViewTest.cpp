@@ -639,6 +639,11 @@ private slots:
         w.run.model->receive(u"[download] une de plus"_s, token);
         QTRY_COMPARE(panel->text(), w.run.model->log().join(u'\n'));
         QCOMPARE(scroll->value(), 5);
+        // And it stays when the whole log is laid out again (as a later paint may do): the
+        // hidden lead block counts no line.
+        text->document()->markContentsDirty(0, text->document()->characterCount());
+        QCoreApplication::processEvents();
+        QCOMPARE(scroll->value(), 5);
         w.run.model->cancel();
         QVERIFY(w.run.waitUntilIdle());
         w.run.model->setUrlText(u"https://fake.test/fail"_s);
