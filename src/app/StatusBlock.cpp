@@ -98,7 +98,7 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     showDetailSelectable();
 }
 
-// Why a download failed and what to do: the hint in white, the advice muted, and the action
+// Why a download failed and what to do: the hint in white, the advice muted, and the actions
 // that Orvanto can take for it.
 QWidget* StatusBlock::makeHint()
 {
@@ -111,13 +111,11 @@ QWidget* StatusBlock::makeHint()
     m_hintLabel->setObjectName(QStringLiteral("hintLabel"));
     m_hintLabel->setWordWrap(true);
     column->addWidget(m_hintLabel);
-    auto* adviceRow = new QHBoxLayout;
-    adviceRow->setSpacing(10);
     m_adviceLabel = makeLabel({}, typeface(12), Palette::muted, m_hintBox);
     m_adviceLabel->setObjectName(QStringLiteral("adviceLabel"));
     m_adviceLabel->setWordWrap(true);
-    adviceRow->addWidget(m_adviceLabel, 1);
-    column->addLayout(adviceRow);
+    column->addWidget(m_adviceLabel);
+    // Up to two things Orvanto can do about it, side by side.
     auto* actionRow = new QHBoxLayout;
     actionRow->setSpacing(16);
     m_hintAction = makeLinkButton(tr("Choisir un autre dossier"), 12, m_hintBox);
