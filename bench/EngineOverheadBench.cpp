@@ -12,12 +12,12 @@
 //   engine_overhead_bench RUNS window
 
 #include "AppTestSupport.h"
-#include "Appearance.h"
 #include "DownloadRequest.h"
 #include "EngineEnvironment.h"
-#include "MainWindow.h"
 #include "QuitController.h"
 #include "Url.h"
+#include "widgets/Appearance.h"
+#include "window/MainWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -9,10 +9,10 @@
 //   3  panel open, bursts of 64 lines, as the reader hands them over, each shown
 
 #include "AppTestSupport.h"
-#include "Appearance.h"
-#include "DetailsPanel.h"
-#include "MainWindow.h"
 #include "QuitController.h"
+#include "widgets/Appearance.h"
+#include "window/DetailsPanel.h"
+#include "window/MainWindow.h"
 
 #include <benchmark/benchmark.h>
 

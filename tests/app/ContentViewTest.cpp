@@ -1,18 +1,18 @@
 // The real window against a real model and the fake engine.
 
-#include "ContentView.h"
+#include "window/ContentView.h"
 
 #include "AppTestSupport.h"
-#include "Appearance.h"
 #include "CursorBlinkLimit.h"
-#include "DetailsPanel.h"
-#include "ElidedLabel.h"
-#include "MainWindow.h"
-#include "Palette.h"
-#include "ProgressBar.h"
 #include "QuitController.h"
-#include "StatusBlock.h"
-#include "StyledButton.h"
+#include "widgets/Appearance.h"
+#include "widgets/ElidedLabel.h"
+#include "widgets/Palette.h"
+#include "widgets/ProgressBar.h"
+#include "widgets/StyledButton.h"
+#include "window/DetailsPanel.h"
+#include "window/MainWindow.h"
+#include "window/StatusBlock.h"
 
 #include <QApplication>
 #include <QCheckBox>

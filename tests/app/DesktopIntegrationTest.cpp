@@ -1,9 +1,9 @@
 // The desktop's side of a download, over a session bus this test starts: the end notification
 // (to a recording notification service) and the task bar progress (to a recording listener).
 
-#include "EndNotifier.h"
 #include "ModelTestSupport.h"
-#include "TaskbarProgress.h"
+#include "platform/EndNotifier.h"
+#include "platform/TaskbarProgress.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,12 +1,12 @@
 // The menu's dialogs closed while their background work still runs: at once, and at each step
 // of a slow engine's answer. Nothing that answers later may reach a closed dialog.
 
-#include "AboutDialog.h"
 #include "AppTestSupport.h"
-#include "EngineUpdateDialog.h"
-#include "MainWindow.h"
-#include "PreferencesDialog.h"
 #include "QuitController.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/EngineUpdateDialog.h"
+#include "dialogs/PreferencesDialog.h"
+#include "window/MainWindow.h"
 
 #include <QFile>
 #include <QMenu>

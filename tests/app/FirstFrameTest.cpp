@@ -6,9 +6,9 @@
 #include "FirstFrame.h"
 
 #include "AppTestSupport.h"
-#include "Appearance.h"
-#include "MainWindow.h"
 #include "QuitController.h"
+#include "widgets/Appearance.h"
+#include "window/MainWindow.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,16 +1,16 @@
 // The window's menu: its items in order, the product page, and the about dialog with the
 // engines' versions.
 
-#include "MainWindow.h"
+#include "window/MainWindow.h"
 
-#include "AboutDialog.h"
 #include "AppTestSupport.h"
-#include "Appearance.h"
-#include "EngineUpdateDialog.h"
-#include "Palette.h"
-#include "PreferencesDialog.h"
 #include "QuitController.h"
-#include "Translations.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/EngineUpdateDialog.h"
+#include "dialogs/PreferencesDialog.h"
+#include "platform/Translations.h"
+#include "widgets/Appearance.h"
+#include "widgets/Palette.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The desktop through Qt: the folder chooser, the file manager over a session bus that this
 // test starts (with a recording file manager, then without one), and the clipboard.
 
-#include "QtDesktopServices.h"
+#include "platform/QtDesktopServices.h"
 
 #include <QApplication>
 #include <QClipboard>

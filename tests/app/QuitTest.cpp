@@ -3,10 +3,10 @@
 // real SIGTERM.
 
 #include "AppTestSupport.h"
-#include "MainWindow.h"
 #include "QuitController.h"
 #include "SignalQuit.h"
-#include "StatusBlock.h"
+#include "window/MainWindow.h"
+#include "window/StatusBlock.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #else
-#include "MainWindow.h"
 #include "OrvantoApp.h"
+#include "window/MainWindow.h"
 #endif
 
 #include <QAbstractButton>

@@ -10,13 +10,13 @@
 // Once the window is shown it prints "folder PATH", the download folder. Its settings live in
 // the folder given as its argument (kept from one run to the next), or else in a new one.
 
-#include "AboutDialog.h"
-#include "AccessibleWidgets.h"
 #include "AppTestSupport.h"
-#include "Appearance.h"
-#include "MainWindow.h"
 #include "QuitController.h"
-#include "Translations.h"
+#include "dialogs/AboutDialog.h"
+#include "platform/Translations.h"
+#include "widgets/AccessibleWidgets.h"
+#include "widgets/Appearance.h"
+#include "window/MainWindow.h"
 
 #include <QApplication>
 #include <QDialog>

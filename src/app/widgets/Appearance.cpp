@@ -1,0 +1,100 @@
+#include "widgets/Appearance.h"
+
+#include "widgets/Icons.h"
+#include "widgets/Palette.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPalette>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
+
+namespace orvanto::Appearance {
+
+namespace {
+
+// Fusion, with three changes. The menu bar's overflow symbol is drawn from the window's own
+// SVG: Fusion's is a PNG file, and reading it loads every image format plugin before the first
+// frame. A dialog's default button wears the focus colour only while it has the focus, so that
+// one control at a time looks focused. Dialog buttons carry no stock icon: the desktop's are
+// dark, and show as a smudge on the dark buttons.
+class Style : public QProxyStyle
+{
+public:
+    Style() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (element == PE_FrameDefaultButton && button && !(button->state & State_HasFocus))
+            return;
+        if (element == PE_PanelButtonCommand && button &&
+            (button->features & QStyleOptionButton::DefaultButton) &&
+            !(button->state & State_HasFocus)) {
+            QStyleOptionButton plain = *button;
+            plain.features &= ~QStyleOptionButton::DefaultButton;
+            return QProxyStyle::drawPrimitive(element, &plain, painter, widget);
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override
+    {
+        if (icon == SP_ToolBarHorizontalExtensionButton)
+            return Icons::symbolIcon(QStringLiteral("chevrons-right"), Qt::white, 16);
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+};
+
+} // namespace
+
+void apply(QApplication& application)
+{
+    application.setStyle(new Style);
+    QPalette palette;
+    const QColor text(Qt::white);
+    QColor disabledText = Palette::muted;
+    disabledText.setAlphaF(0.6f);
+    palette.setColor(QPalette::Window, Palette::background);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, Palette::background);
+    palette.setColor(QPalette::AlternateBase, Palette::card);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::PlaceholderText, Palette::muted);
+    palette.setColor(QPalette::Button, Palette::card);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, text);
+    palette.setColor(QPalette::ToolTipBase, Palette::card);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Highlight, Palette::cyan);
+    palette.setColor(QPalette::HighlightedText, Palette::background);
+    palette.setColor(QPalette::Link, Palette::cyan);
+    palette.setColor(QPalette::Light, Palette::card.lighter(150));
+    palette.setColor(QPalette::Midlight, Palette::card.lighter(125));
+    palette.setColor(QPalette::Mid, Palette::card.darker(120));
+    palette.setColor(QPalette::Dark, Palette::background.darker(150));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, disabledText);
+    application.setPalette(palette);
+}
+
+void outlineCheckBox(QCheckBox* box)
+{
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, Palette::muted);
+    box->setPalette(palette);
+}
+
+} // namespace orvanto::Appearance

@@ -1,0 +1,111 @@
+#include "widgets/ProgressBar.h"
+
+#include "widgets/Palette.h"
+
+#include <QAccessible>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace orvanto {
+
+namespace {
+
+// One pass of the busy segment, from off the left edge to off the right edge.
+constexpr int framesPerPass = 15;
+
+void fillRounded(QPainter& painter, const QRectF& area, const QColor& colour)
+{
+    const qreal radius = std::min(area.height(), area.width()) / 2;
+    QPainterPath path;
+    path.addRoundedRect(area, radius, radius);
+    painter.fillPath(path, colour);
+}
+
+int percent(std::optional<int> value)
+{
+    return value ? *value * 100 / ProgressBar::steps : -1;
+}
+
+} // namespace
+
+ProgressBar::ProgressBar(QWidget* parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Opaque on the window's colour, as the bar lies on the page: each new value repaints the
+    // bar alone, not the status block and the page behind it.
+    setAutoFillBackground(true);
+    m_frames.setInterval(1000 / framesPerSecond);
+    connect(&m_frames, &QTimer::timeout, this, &ProgressBar::nextFrame);
+}
+
+void ProgressBar::setShare(std::optional<double> share)
+{
+    const std::optional<int> value =
+        share ? std::optional(std::clamp(int(*share * steps), 0, steps)) : std::nullopt;
+    if (value == m_value)
+        return;
+    const bool wasBusy = isBusy();
+    const bool newPercent = percent(value) != percent(m_value);
+    m_value = value;
+    update();
+    if (wasBusy != isBusy()) {
+        QAccessible::State busy;
+        busy.busy = true;
+        QAccessibleStateChangeEvent event(this, busy);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (newPercent && isVisible()) {
+        QAccessibleValueChangeEvent event(this, this->value());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QSize ProgressBar::sizeHint() const
+{
+    return {100, 6};
+}
+
+QSize ProgressBar::minimumSizeHint() const
+{
+    return {0, 6};
+}
+
+void ProgressBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(rect());
+    const QRectF track = rect();
+    fillRounded(painter, track, QColor::fromRgbF(1, 1, 1, 0.1f));
+    if (isBusy()) {
+        // Painting is what shows the bar busy; the frames run only while it is painted.
+        if (!m_frames.isActive())
+            m_frames.start();
+        const qreal segment = track.width() / 4;
+        const qreal travel = track.width() + segment;
+        const qreal left = -segment + travel * m_frame / framesPerPass;
+        fillRounded(painter, QRectF(left, 0, segment, track.height()), Palette::cyan);
+        return;
+    }
+    if (value() > 0)
+        fillRounded(painter, QRectF(0, 0, track.width() * value() / steps, track.height()),
+                    Palette::cyan);
+}
+
+void ProgressBar::hideEvent(QHideEvent* event)
+{
+    m_frames.stop();
+    QWidget::hideEvent(event);
+}
+
+void ProgressBar::nextFrame()
+{
+    if (!isBusy())
+        return m_frames.stop();
+    m_frame = (m_frame + 1) % (framesPerPass + 1);
+    update();
+}
+
+} // namespace orvanto

@@ -1,0 +1,75 @@
+#include "window/ContentView.h"
+
+#include "widgets/Palette.h"
+#include "window/Footer.h"
+#include "window/HeaderView.h"
+#include "window/StatusBlock.h"
+#include "window/StepsCard.h"
+
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace orvanto {
+
+ContentView::ContentView(DownloadModel& model, DesktopServices& services, QWidget* parent)
+    : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("contentView"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only the controls inside are Tab stops; the wheel and the scroll bar still scroll.
+    setFocusPolicy(Qt::NoFocus);
+    setMinimumSize(minimumSizeHint());
+
+    auto* page = new QWidget;
+    page->setAutoFillBackground(true);
+    QPalette background = page->palette();
+    background.setColor(QPalette::Window, Palette::background);
+    page->setPalette(background);
+    viewport()->setPalette(background);
+
+    // The column keeps to the left of a frame at most 900 wide, and the frame is centred.
+    auto* centring = new QHBoxLayout(page);
+    centring->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QWidget(page);
+    column->setObjectName(QStringLiteral("contentColumn"));
+    column->setMaximumWidth(maxColumnWidth);
+    centring->addStretch(0);
+    centring->addWidget(column, 1);
+    centring->addStretch(0);
+
+    auto* rows = new QVBoxLayout(column);
+    rows->setContentsMargins(inset, inset, inset, inset);
+    rows->setSpacing(24);
+    rows->addWidget(new HeaderView(column));
+    auto* steps = new StepsCard(model, column);
+    rows->addWidget(steps);
+    auto* status = new StatusBlock(model, column);
+    connect(status, &StatusBlock::updateEngineRequested, this, &ContentView::updateEngineRequested);
+    connect(status, &StatusBlock::browserSessionRequested, this,
+            &ContentView::browserSessionRequested);
+    rows->addWidget(status);
+    rows->addWidget(new Footer(services, column));
+    rows->addStretch(1);
+    setWidget(page);
+    steps->focusLink();
+
+    m_column = column;
+    m_rows = rows;
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &ContentView::makeRoomForScrollBar);
+}
+
+// A shown scroll bar takes its width from the column's right inset, so nothing in the column
+// moves when it comes and goes.
+void ContentView::makeRoomForScrollBar()
+{
+    const int room =
+        verticalScrollBar()->maximum() > 0 ? verticalScrollBar()->sizeHint().width() : 0;
+    m_column->setMaximumWidth(maxColumnWidth - room);
+    m_rows->setContentsMargins(inset, inset, inset - room, inset);
+}
+
+} // namespace orvanto
