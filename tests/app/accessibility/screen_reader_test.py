@@ -179,7 +179,7 @@ class ScreenReaderJourney(unittest.TestCase):
 
         mark = self.speech.mark()
         self.send("start /fail")
-        said = self.speech.wait_for("notification Ce lien n’a pas pu être téléchargé.", mark)
+        self.speech.wait_for("notification Ce lien n’a pas pu être téléchargé.", mark)
         said = self.speech.quiet(mark)
         at = said.index("notification Ce lien n’a pas pu être téléchargé.")
         self.assertEqual(said[at + 1], "La page ou le fichier est introuvable. Vérifie le lien.")
