@@ -7,14 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// glibc 2.36 declares these without C linkage.
-extern "C" {
-#include <sys/pidfd.h>
-}
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <initializer_list>
 #include <string_view>
 
 namespace orvanto {
@@ -37,7 +33,7 @@ struct SpawnAttributes
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_t actions;
 
-    explicit SpawnAttributes(int outputFd)
+    SpawnAttributes(int outputFd, LauncherLink& link, std::vector<std::string>& environment)
     {
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
@@ -53,6 +49,7 @@ struct SpawnAttributes
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, outputFd, STDERR_FILENO);
+        link.prepare(environment, actions);
     }
     ~SpawnAttributes()
     {
@@ -68,11 +65,15 @@ EngineProcess::ExitStatus fromWaitStatus(int waitStatus)
     return WEXITSTATUS(waitStatus);
 }
 
-// An inherited value would come first and name the wrong parent.
-bool isLauncherParent(const std::string& entry)
+// An inherited value would come first and name the wrong parent or descriptor.
+bool isLauncherContract(const std::string& entry)
 {
-    const std::string_view name(launcherParentVariable);
-    return entry.starts_with(name) && entry.size() > name.size() && entry[name.size()] == '=';
+    return std::ranges::any_of(
+        std::initializer_list<std::string_view>{launcherParentVariable, launcherLifelineVariable},
+        [&](std::string_view name) {
+            return entry.starts_with(name) && entry.size() > name.size() &&
+                   entry[name.size()] == '=';
+        });
 }
 
 } // namespace
@@ -81,23 +82,25 @@ std::expected<std::shared_ptr<EngineProcess>, int>
 EngineProcess::spawn(const std::string& program, const std::vector<std::string>& arguments,
                      const std::vector<std::string>& environment)
 {
+    auto link = LauncherLink::create();
+    if (!link)
+        return std::unexpected(link.error());
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0)
-        return std::unexpected(errno);
+    if (const auto made = makeCloseOnExecPipe(pipeFds); !made)
+        return std::unexpected(made.error());
 
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> env;
     std::ranges::copy_if(environment, std::back_inserter(env),
-                         [](const std::string& entry) { return !isLauncherParent(entry); });
-    env.push_back(std::string(launcherParentVariable) + '=' + std::to_string(getpid()));
+                         [](const std::string& entry) { return !isLauncherContract(entry); });
     const auto argPointers = nullTerminated(argv);
-    const auto envPointers = nullTerminated(env);
 
     pid_t pid = 0;
     int result;
     {
-        SpawnAttributes spawnAttributes(pipeFds[1]);
+        SpawnAttributes spawnAttributes(pipeFds[1], *link, env);
+        const auto envPointers = nullTerminated(env);
         result = posix_spawn(&pid, program.c_str(), &spawnAttributes.actions,
                              &spawnAttributes.attributes, argPointers.data(), envPointers.data());
     }
@@ -107,26 +110,22 @@ EngineProcess::spawn(const std::string& program, const std::vector<std::string>&
         close(pipeFds[0]);
         return std::unexpected(result);
     }
-    // Our own child cannot be reaped by anyone else, so its pid is still its own here.
-    const int exitFd = pidfd_open(pid, 0);
-    if (exitFd < 0) {
-        const int error = errno;
+    if (const auto attached = link->attach(pid); !attached) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         close(pipeFds[0]);
-        return std::unexpected(error);
+        return std::unexpected(attached.error());
     }
-    return std::shared_ptr<EngineProcess>(new EngineProcess(pid, pipeFds[0], exitFd));
+    return std::shared_ptr<EngineProcess>(new EngineProcess(pid, pipeFds[0], std::move(*link)));
 }
 
-EngineProcess::EngineProcess(pid_t pid, int outputFd, int exitFd)
-    : m_pid(pid), m_outputFd(outputFd), m_exitFd(exitFd)
+EngineProcess::EngineProcess(pid_t pid, int outputFd, LauncherLink link)
+    : m_pid(pid), m_outputFd(outputFd), m_link(std::move(link))
 {}
 
 EngineProcess::~EngineProcess()
 {
     closeOutput();
-    close(m_exitFd);
 }
 
 void EngineProcess::closeOutput()
@@ -144,8 +143,10 @@ bool EngineProcess::reap(int options)
     pid_t result;
     while ((result = waitpid(m_pid, &waitStatus, options)) < 0 && errno == EINTR) {
     }
-    if (result == m_pid)
+    if (result == m_pid) {
         m_status = fromWaitStatus(waitStatus);
+        m_link.release();
+    }
     return m_status.has_value();
 }
 

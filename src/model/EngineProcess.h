@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LauncherLink.h"
+
 #include <sys/types.h>
 
 #include <expected>
@@ -11,8 +13,9 @@
 namespace orvanto {
 
 // The launcher as a child process: its own process group, stdin from the null device, stdout
-// and stderr into one pipe. No thread watches it: its exit shows on a pidfd, and every look at
-// its state reaps it at once, so a signal-0 probe of the group never counts a zombie launcher.
+// and stderr into one pipe. No thread watches it: its exit shows on its link's exit descriptor
+// (or as the output's end of file), and every look at its state reaps it at once, so a
+// signal-0 probe of the group never counts a zombie launcher.
 class EngineProcess
 {
 public:
@@ -32,8 +35,8 @@ public:
     // The read end of the output pipe; -1 once closed.
     int outputFd() const { return m_outputFd; }
     void closeOutput();
-    // Readable once the launcher has exited.
-    int exitFd() const { return m_exitFd; }
+    // Readable once the launcher has exited; -1 where only the output's end of file tells.
+    int exitFd() const { return m_link.exitFd(); }
 
     bool isRunning();
     // The exit status, once the launcher has exited and been reaped.
@@ -51,12 +54,12 @@ public:
     static bool groupIsGone(pid_t group);
 
 private:
-    EngineProcess(pid_t pid, int outputFd, int exitFd);
+    EngineProcess(pid_t pid, int outputFd, LauncherLink link);
     bool reap(int options);
 
     pid_t m_pid;
     int m_outputFd;
-    int m_exitFd;
+    LauncherLink m_link;
     std::optional<ExitStatus> m_status;
 };
 

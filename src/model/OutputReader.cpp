@@ -16,15 +16,17 @@ namespace orvanto {
 
 OutputReader::OutputReader(std::shared_ptr<EngineProcess> process, QObject* parent)
     : QObject(parent), m_process(std::move(process)),
-      m_output(m_process->outputFd(), QSocketNotifier::Read),
-      m_exit(m_process->exitFd(), QSocketNotifier::Read)
+      m_output(m_process->outputFd(), QSocketNotifier::Read)
 {
     const int fd = m_process->outputFd();
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     connect(&m_output, &QSocketNotifier::activated, this, &OutputReader::readSome);
-    connect(&m_exit, &QSocketNotifier::activated, this, [this] {
+    if (m_process->exitFd() < 0)
+        return;
+    m_exit = std::make_unique<QSocketNotifier>(m_process->exitFd(), QSocketNotifier::Read);
+    connect(m_exit.get(), &QSocketNotifier::activated, this, [this] {
         // A pidfd stays readable: one wake-up is all it has to say.
-        m_exit.setEnabled(false);
+        m_exit->setEnabled(false);
         endIfDone();
     });
 }
@@ -77,10 +79,16 @@ void OutputReader::endIfDone()
     if (m_ended || !m_endOfOutput || !m_lines.empty())
         return;
     const auto status = m_process->exitStatus();
-    if (!status)
-        return; // the pidfd tells when
+    if (!status) {
+        // The launcher holds the output to its exit, so without an exit descriptor its end
+        // comes moments after the end of file.
+        if (!m_exit)
+            QTimer::singleShot(reapRetryMs, this, &OutputReader::endIfDone);
+        return;
+    }
     m_ended = true;
-    m_exit.setEnabled(false);
+    if (m_exit)
+        m_exit->setEnabled(false);
     m_process->closeOutput();
     emit ended(*status);
     deleteLater();

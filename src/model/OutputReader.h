@@ -17,7 +17,8 @@ class EngineProcess;
 // Reads the engine's output on the main thread, without a thread of its own: a non-blocking
 // read when the pipe is readable, then at most a few dozen lines handed over per turn of the
 // event loop, and no further read until they are handled (the engine waits on a full pipe).
-// After the last line it reports the launcher's exit, taken from its pidfd, and deletes itself.
+// After the last line it reports the launcher's exit, taken from its exit descriptor or, where
+// there is none, from a reap, and deletes itself.
 // Nothing can call into an owner that is gone: its connections die with it, and a reader that
 // outlives its owner drops the rest of the output.
 class OutputReader : public QObject
@@ -32,6 +33,7 @@ public:
     static QString decodeLine(std::string_view bytes);
 
     static constexpr int linesPerTurn = 64;
+    static constexpr int reapRetryMs = 10;
 
 signals:
     void lineRead(const QString& line);
@@ -44,7 +46,7 @@ private:
 
     std::shared_ptr<EngineProcess> m_process;
     QSocketNotifier m_output;
-    QSocketNotifier m_exit;
+    std::unique_ptr<QSocketNotifier> m_exit; // none where the process has no exit descriptor
     LineSplitter m_splitter;
     std::deque<QString> m_lines;
     bool m_endOfOutput = false;

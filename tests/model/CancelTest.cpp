@@ -164,6 +164,10 @@ private slots:
         QFETCH(QString, path);
         QFETCH(int, newRunBy);
         QFETCH(int, watchUntil);
+#ifdef ORVANTO_POSIX_PROCESS_CORE
+        QSKIP("Without a subreaper the launcher waits for every member of its group, so a "
+              "member from elsewhere keeps the old run current: no newer run can start");
+#endif
         EngineRun run;
         const pid_t oldGroup = run.startWaiting(path);
         QVERIFY(oldGroup > 0);

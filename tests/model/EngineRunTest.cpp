@@ -331,6 +331,7 @@ private slots:
         qputenv("DENO_NO_PROMPT", "0");
         // As a download started from a terminal that Orvanto itself opened would inherit it.
         qputenv("ORVANTO_LAUNCHER_PARENT", "1");
+        qputenv("ORVANTO_LAUNCHER_LIFELINE", "1");
         EngineRun run;
         run.startLink(u"/env"_s);
         QVERIFY(run.waitUntilIdle());
@@ -348,10 +349,11 @@ private slots:
             QVERIFY2(run.model->log().contains(u"env "_s + entry), qPrintable(entry));
         QCOMPARE(names.count(u"PATH"_s), 1);
         QVERIFY(!names.contains(u"ORVANTO_LAUNCHER_PARENT"_s));
+        QVERIFY(!names.contains(u"ORVANTO_LAUNCHER_LIFELINE"_s));
         QCOMPARE(run.model->status(), u"C’est téléchargé !"_s);
-        for (const char* name :
-             {"PYTHONPATH", "PYTHONUTF8", "DYLD_LIBRARY_PATH", "YTDLP_HOME", "LD_LIBRARY_PATH",
-              "ORVANTO_TEST_PYTHONPATH", "DENO_NO_PROMPT", "ORVANTO_LAUNCHER_PARENT"})
+        for (const char* name : {"PYTHONPATH", "PYTHONUTF8", "DYLD_LIBRARY_PATH", "YTDLP_HOME",
+                                 "LD_LIBRARY_PATH", "ORVANTO_TEST_PYTHONPATH", "DENO_NO_PROMPT",
+                                 "ORVANTO_LAUNCHER_PARENT", "ORVANTO_LAUNCHER_LIFELINE"})
             qunsetenv(name);
     }
 

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -106,27 +107,35 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return EngineProcess::groupIsGone(process->pid()); }, 5000));
     }
 
-    void waitsForEveryDescendantAndHidesItsParentVariable()
+    void waitsForEveryDescendantAndHidesItsContract()
     {
-        const auto process =
-            runShell("echo ${ORVANTO_LAUNCHER_PARENT:-unset}; (sleep 0.3; echo helper done) & "
-                     "exit 5");
+        // Neither contract variable nor the lifeline reaches the engine. (Without a lifeline,
+        // descriptor 3 may be one this test inherited.)
+#ifdef ORVANTO_POSIX_PROCESS_CORE
+        const std::string lifeline = "[ -e /proc/$$/fd/3 ] && echo fd 3 open; ";
+#else
+        const std::string lifeline;
+#endif
+        const auto process = runShell(
+            "echo ${ORVANTO_LAUNCHER_PARENT:-unset} ${ORVANTO_LAUNCHER_LIFELINE:-unset}; " +
+            lifeline + "(sleep 0.3; echo helper done) & exit 5");
         QCOMPARE(process->waitForExit(), 5);
         // The helper had ended before the launcher did: its line is already in the pipe.
         fcntl(process->outputFd(), F_SETFL, O_NONBLOCK);
-        QCOMPARE(readAll(*process), std::string("unset\nhelper done\n"));
+        QCOMPARE(readAll(*process), std::string("unset unset\nhelper done\n"));
     }
 
     void startsNothingWhenOrvantoIsAlreadyGone()
     {
-        // The parent Orvanto named is not the launcher's parent: it died before the launcher
-        // could ask for a death signal.
+        // Each build reads its own half of the contract: the parent Orvanto named is not the
+        // launcher's parent (it died before the launcher could ask for a death signal), and
+        // the lifeline is at its end already.
         QProcess launcherProcess;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"ORVANTO_LAUNCHER_PARENT"_s, u"1"_s);
-        launcherProcess.setProcessEnvironment(environment);
-        launcherProcess.start(QString::fromStdString(launcher),
-                              {u"/bin/sh"_s, u"-c"_s, u"echo engine started"_s});
+        launcherProcess.start(u"/bin/sh"_s,
+                              {u"-c"_s,
+                               u"ORVANTO_LAUNCHER_PARENT=1 ORVANTO_LAUNCHER_LIFELINE=3 "
+                               u"exec \"$0\" /bin/sh -c 'echo engine started' 3</dev/null"_s,
+                               QString::fromStdString(launcher)});
         QVERIFY(launcherProcess.waitForFinished(5000));
         QCOMPARE(launcherProcess.exitCode(), 1);
         QCOMPARE(launcherProcess.readAllStandardOutput(), QByteArray());
@@ -158,15 +167,20 @@ private slots:
         QFETCH(int, latest);
         // Orphans come to this process, which reaps them at once as a desktop's init does.
         prctl(PR_SET_CHILD_SUBREAPER, 1);
-        // Orvanto's stand-in: a shell that starts the launcher, names itself as its parent as
-        // Orvanto does, then dies by SIGKILL.
+        // Orvanto's stand-in: a shell that starts the launcher as Orvanto does, then dies by
+        // SIGKILL. It speaks both halves of the contract: it names itself as the parent, and
+        // it alone holds the write end of the lifeline, a FIFO here.
         const QString then = dieAtOnce ? u"kill -KILL $$"_s : u"wait"_s;
+        QTemporaryDir folder;
         QProcess orvanto;
-        orvanto.start(
-            u"/bin/sh"_s,
-            {u"-c"_s,
-             u"ORVANTO_LAUNCHER_PARENT=$$ \"$0\" /bin/sh -c \"$1\" & echo launcher $!; "_s + then,
-             QString::fromStdString(launcher), engine});
+        orvanto.setWorkingDirectory(folder.path());
+        orvanto.start(u"/bin/sh"_s,
+                      {u"-c"_s,
+                       u"mkfifo lifeline; ORVANTO_LAUNCHER_PARENT=$$ ORVANTO_LAUNCHER_LIFELINE=3 "
+                       u"\"$0\" /bin/sh -c \"$1\" 3<lifeline & exec 4>lifeline; "
+                       u"echo launcher $!; "_s +
+                           then,
+                       QString::fromStdString(launcher), engine});
         const int lines = dieAtOnce ? 1 : 2;
         QByteArray output;
         QVERIFY(QTest::qWaitFor(
