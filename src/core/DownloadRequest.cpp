@@ -103,14 +103,15 @@ std::string_view errorDescription(RequestError error)
     return {};
 }
 
-DownloadRequest::DownloadRequest(Url url, Url folder, DownloadFormat format, bool playlist)
-    : m_url(std::move(url)), m_folder(std::move(folder)), m_format(format), m_playlist(playlist)
+DownloadRequest::DownloadRequest(Url url, Url folder, DownloadFormat format, bool playlist,
+                                 std::optional<DownloadSection> section)
+    : m_url(std::move(url)), m_folder(std::move(folder)), m_format(format), m_playlist(playlist),
+      m_section(std::move(section))
 {}
 
-std::expected<DownloadRequest, RequestError> DownloadRequest::create(std::string_view text,
-                                                                     const Url& folder,
-                                                                     DownloadFormat format,
-                                                                     bool playlist)
+std::expected<DownloadRequest, RequestError>
+DownloadRequest::create(std::string_view text, const Url& folder, DownloadFormat format,
+                        bool playlist, std::optional<DownloadSection> section)
 {
     const std::string_view link = trimmed(text);
     if (!isAcceptedLink(link))
@@ -120,7 +121,7 @@ std::expected<DownloadRequest, RequestError> DownloadRequest::create(std::string
         return std::unexpected(RequestError::invalidURL);
     if (!folder.isFileUrl())
         return std::unexpected(RequestError::missingFolder);
-    return DownloadRequest(std::move(*url), folder, format, playlist);
+    return DownloadRequest(std::move(*url), folder, format, playlist, std::move(section));
 }
 
 std::vector<std::string> DownloadRequest::arguments(const Url& engineFolder) const
@@ -168,7 +169,8 @@ std::vector<std::string> DownloadRequest::arguments(const Url& engineFolder,
         "--paths",
         m_folder.path().string(),
         "--output",
-        "%(title).180B [%(id)s].%(ext)s",
+        "%(title).180B [%(id)s]" + (m_section ? m_section->nameSuffix() : std::string()) +
+            ".%(ext)s",
     };
     if (m_format == DownloadFormat::mp3) {
         items.insert(items.end(),
@@ -179,6 +181,10 @@ std::vector<std::string> DownloadRequest::arguments(const Url& engineFolder,
                                    "--merge-output-format", "mp4", "--remux-video", "mp4"});
     }
     std::ranges::move(preferences.arguments(m_format), std::back_inserter(items));
+    if (m_section) {
+        items.insert(items.end(), {"--download-sections", m_section->engineRange(),
+                                   "--force-keyframes-at-cuts"});
+    }
     if (m_playlist) {
         items.push_back("--yes-playlist");
     } else {

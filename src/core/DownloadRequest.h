@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DownloadSection.h"
 #include "Url.h"
 
 #include <array>
@@ -42,27 +43,34 @@ std::string_view errorDescription(RequestError error);
 class DownloadRequest
 {
 public:
+    // A section is taken as it is: its own parse has checked it.
     static std::expected<DownloadRequest, RequestError>
-    create(std::string_view text, const Url& folder, DownloadFormat format, bool playlist);
+    create(std::string_view text, const Url& folder, DownloadFormat format, bool playlist,
+           std::optional<DownloadSection> section = std::nullopt);
 
     const Url& url() const { return m_url; }
     const Url& folder() const { return m_folder; }
     DownloadFormat format() const { return m_format; }
     bool playlist() const { return m_playlist; }
+    const std::optional<DownloadSection>& section() const { return m_section; }
 
     // The engine's whole argument list, engine path excluded. Pure: looks at no file. The
-    // preferences' options come before the playlist choice, "--" and the link.
+    // preferences' options, then the section's, come before the playlist choice, "--" and the
+    // link. A section also marks the file name, so that a whole download of the same media is
+    // never overwritten by it or resumed into it.
     std::vector<std::string> arguments(const Url& engineFolder) const;
     std::vector<std::string> arguments(const Url& engineFolder,
                                        const DownloadPreferences& preferences) const;
 
 private:
-    DownloadRequest(Url url, Url folder, DownloadFormat format, bool playlist);
+    DownloadRequest(Url url, Url folder, DownloadFormat format, bool playlist,
+                    std::optional<DownloadSection> section);
 
     Url m_url;
     Url m_folder;
     DownloadFormat m_format;
     bool m_playlist;
+    std::optional<DownloadSection> m_section;
 };
 
 } // namespace orvanto

@@ -103,6 +103,9 @@ const std::vector<Entry> entries{
 
 constexpr FailureHint folderGoneHint{"Le dossier a disparu pendant le téléchargement.",
                                      "Choisis un autre dossier.", chooseFolder};
+constexpr FailureHint sectionPastEndHint{
+    "L’extrait demandé commence après la fin de la vidéo.",
+    "Vérifie le début de l’extrait, ou vide-le pour partir du début.", none};
 
 // Lower-case ASCII, and every form of the apostrophe as ': U+2019, and U+FFFD where a broken
 // encoding lost it.
@@ -131,6 +134,8 @@ FailureHint failureHint(FailureCause cause)
 {
     if (cause == folderGone)
         return folderGoneHint;
+    if (cause == sectionPastEnd)
+        return sectionPastEndHint;
     return std::ranges::find(entries, cause, &Entry::cause)->hint;
 }
 
@@ -149,6 +154,17 @@ std::optional<FailureCause> classifyEngineLine(std::string_view line)
             return entry.cause;
     }
     return std::nullopt;
+}
+
+bool showsEmptySection(std::string_view line)
+{
+    if (line.find("could not seek to position") != std::string_view::npos)
+        return true;
+    // ffmpeg's last report, at the end of a line of carriage-return-separated ones:
+    // "... Lsize=       0kB time=00:00:00.00 ...".
+    const std::size_t last = line.rfind("Lsize=");
+    return last != std::string_view::npos &&
+           line.substr(last).find("time=00:00:00.00 ") != std::string_view::npos;
 }
 
 } // namespace orvanto

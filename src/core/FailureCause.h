@@ -27,7 +27,10 @@ enum class FailureCause
     tooSlow,
     engineTooOld,
     // Found by Orvanto itself, not in the engine's words.
-    folderGone
+    folderGone,
+    // Said by ffmpeg, not the engine, when only a section was asked for: the section starts
+    // at or after the media's end. The engine may even end as if it had succeeded.
+    sectionPastEnd
 };
 
 // What Orvanto can do about a cause, beside saying it.
@@ -56,5 +59,9 @@ FailureHint failureHint(FailureCause cause);
 // The cause an ERROR line of the engine names, or a WARNING line for the two missing
 // components; nothing for any other line. Case and the apostrophe's form do not matter.
 std::optional<FailureCause> classifyEngineLine(std::string_view line);
+
+// Whether a line of a section download shows ffmpeg found nothing in the section: it could
+// not seek to the start, or its final report counts no time at all.
+bool showsEmptySection(std::string_view line);
 
 } // namespace orvanto

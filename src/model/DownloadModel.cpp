@@ -158,6 +158,16 @@ void DownloadModel::setPlaylist(bool playlist)
     ChangeBatch(*this).set(m_playlist, playlist, &DownloadModel::playlistChanged);
 }
 
+void DownloadModel::setSectionStart(const QString& text)
+{
+    ChangeBatch(*this).set(m_sectionStart, text, &DownloadModel::sectionStartChanged);
+}
+
+void DownloadModel::setSectionEnd(const QString& text)
+{
+    ChangeBatch(*this).set(m_sectionEnd, text, &DownloadModel::sectionEndChanged);
+}
+
 void DownloadModel::failStart(const QString& reason)
 {
     m_process.reset();
@@ -174,10 +184,16 @@ void DownloadModel::start()
 {
     if (m_isRunning)
         return;
-    const auto request = DownloadRequest::create(
-        m_urlText.toStdString(), coreUrl(m_folder.toLocalFile()), m_format, m_playlist);
+    const auto section = m_playlist ? std::expected<std::optional<DownloadSection>, SectionError>()
+                                    : DownloadSection::parse(m_sectionStart.toStdString(),
+                                                             m_sectionEnd.toStdString());
+    const auto request =
+        DownloadRequest::create(m_urlText.toStdString(), coreUrl(m_folder.toLocalFile()), m_format,
+                                m_playlist, section.value_or(std::nullopt));
     if (!request)
         return failStart(QString::fromUtf8(errorDescription(request.error())));
+    if (!section)
+        return failStart(QString::fromUtf8(errorDescription(section.error())));
     const EngineBundle bundle = engineBundle();
     const QString engines = bundle.enginesFolder();
     std::vector<std::string> arguments{QFile::encodeName(bundle.ytDlp()).toStdString()};
@@ -194,6 +210,7 @@ void DownloadModel::start()
         return failStart(QStringLiteral("L’application est incomplète. Télécharge à nouveau "
                                         "Orvanto depuis ") +
                          BuildSettings::makerUrl() + QLatin1Char('.'));
+    m_runSection = request->section();
     launch(bundle, arguments);
 }
 
@@ -215,6 +232,7 @@ void DownloadModel::launch(const EngineBundle& bundle, const std::vector<std::st
         changes.set(m_hint, Hint(), &DownloadModel::hintChanged);
         m_errorCause.reset();
         m_componentCause.reset();
+        m_sectionEmpty = false;
         changes.set(m_status, QStringLiteral("Ouverture du lien…"), &DownloadModel::statusChanged);
         changes.set(m_detail,
                     QStringLiteral("Le fichier est préparé. Cela peut prendre quelques instants."),
@@ -267,7 +285,7 @@ void DownloadModel::finished(int code, const QUuid& token)
                     &DownloadModel::detailChanged);
         changes.set(m_fraction, std::nullopt, &DownloadModel::fractionChanged);
         changes.set(m_hint, Hint(), &DownloadModel::hintChanged);
-    } else if (code != 0 || lost) {
+    } else if (code != 0 || lost || m_sectionEmpty) {
         changes.set(m_status, QStringLiteral("Ce lien n’a pas pu être téléchargé."),
                     &DownloadModel::statusChanged);
         changes.set(m_detail,
@@ -278,9 +296,10 @@ void DownloadModel::finished(int code, const QUuid& token)
         changes.set(m_fraction, std::nullopt, &DownloadModel::fractionChanged);
         changes.set(m_hasError, true, &DownloadModel::hasErrorChanged);
         changes.set(m_hint,
-                    hintFor(lost           ? lost
-                            : m_errorCause ? m_errorCause
-                                           : m_componentCause,
+                    hintFor(lost             ? lost
+                            : m_sectionEmpty ? FailureCause::sectionPastEnd
+                            : m_errorCause   ? m_errorCause
+                                             : m_componentCause,
                             m_preferences),
                     &DownloadModel::hintChanged);
     } else {

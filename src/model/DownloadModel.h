@@ -52,6 +52,9 @@ public:
     DownloadFormat format() const { return m_format; }
     const QUrl& folder() const { return m_folder; }
     bool playlist() const { return m_playlist; }
+    // The extract's bounds as typed; a whole playlist takes none.
+    const QString& sectionStart() const { return m_sectionStart; }
+    const QString& sectionEnd() const { return m_sectionEnd; }
     bool isRunning() const { return m_isRunning; }
     bool isCancelling() const { return m_isCancelling; }
     std::optional<double> fraction() const { return m_fraction; }
@@ -76,6 +79,8 @@ public:
     void setUrlText(const QString& text);
     void setFormat(DownloadFormat format);
     void setPlaylist(bool playlist);
+    void setSectionStart(const QString& text);
+    void setSectionEnd(const QString& text);
 
     void start();
     void cancel();
@@ -99,6 +104,8 @@ signals:
     void formatChanged();
     void folderChanged();
     void playlistChanged();
+    void sectionStartChanged();
+    void sectionEndChanged();
     void isRunningChanged();
     void isCancellingChanged();
     void fractionChanged();
@@ -131,6 +138,8 @@ private:
     DownloadFormat m_format = DownloadFormat::videoBest;
     QUrl m_folder;
     bool m_playlist = false;
+    QString m_sectionStart;
+    QString m_sectionEnd;
     bool m_isRunning = false;
     bool m_isCancelling = false;
     std::optional<double> m_fraction;
@@ -146,6 +155,9 @@ private:
     // From the current run's output: its last ERROR line's cause, and a missing component.
     std::optional<FailureCause> m_errorCause;
     std::optional<FailureCause> m_componentCause;
+    // The current run's section, and whether ffmpeg found it empty.
+    std::optional<DownloadSection> m_runSection;
+    bool m_sectionEmpty = false;
 
     std::shared_ptr<EngineProcess> m_process;
     QPointer<OutputReader> m_reader;

@@ -75,7 +75,10 @@ void DownloadModel::receive(const QString& line, const QUuid& token)
 
 void DownloadModel::noteCause(const QString& line)
 {
-    const std::optional<FailureCause> cause = classifyEngineLine(line.toStdString());
+    const std::string text = line.toStdString();
+    if (m_runSection && showsEmptySection(text))
+        m_sectionEmpty = true;
+    const std::optional<FailureCause> cause = classifyEngineLine(text);
     if (line.startsWith(QLatin1String("ERROR:")))
         m_errorCause = cause;
     else if (cause)

@@ -163,10 +163,32 @@ TEST(FailureCause, SuccessfulRunsNameNothing)
 
 TEST(FailureCause, EveryCauseSaysSomethingInFrench)
 {
-    for (int i = 0; i <= int(FailureCause::folderGone); ++i) {
+    for (int i = 0; i <= int(FailureCause::sectionPastEnd); ++i) {
         const FailureHint hint = failureHint(FailureCause(i));
         EXPECT_FALSE(hint.hint.empty()) << i;
         EXPECT_EQ(hint.hint.find('\''), std::string_view::npos) << hint.hint;
         EXPECT_EQ(hint.advice.find('\''), std::string_view::npos) << hint.advice;
     }
+}
+
+// ffmpeg's words in a section download, as the engine passes them on.
+TEST(FailureCause, EmptySectionIsSeenInFfmpegsWords)
+{
+    const std::vector<std::pair<std::string, bool>> lines{
+        // A progressive file: the engine ends as if all went well, with an empty file.
+        {"frame=    0 fps=0.0 q=0.0 size=       0kB time=00:00:00.00 bitrate=N/A speed=   0x    "
+         "\rframe=    0 fps=0.0 q=0.0 Lsize=       0kB time=00:00:00.00 bitrate=N/A speed=   0x    ",
+         true},
+        // An HLS stream: ffmpeg fails after this.
+        {"http://127.0.0.1:37931/hls/index.m3u8: could not seek to position 21.457", true},
+        // A section that holds something: the first reports said zero, the last does not.
+        {"frame=    1 fps=0.0 q=0.0 size=       0kB time=00:00:00.00 bitrate=  16.5kbits/s    "
+         "\rframe=   75 fps=0.0 q=-1.0 Lsize=      42kB time=00:00:03.01 bitrate= 114.2kbits/s",
+         false},
+        {"[download] Destination: out/clip [clip] (extrait 0:00–0:00).mp4", false},
+    };
+    for (const auto& [line, empty] : lines)
+        EXPECT_EQ(showsEmptySection(line), empty) << line;
+    EXPECT_EQ(failureHint(FailureCause::sectionPastEnd).hint,
+              "L’extrait demandé commence après la fin de la vidéo.");
 }

@@ -175,6 +175,13 @@ class RealEngineTest : public QObject
                           "#EXT-X-STREAM-INF:BANDWIDTH=1500000,RESOLUTION=1280x720,"
                           "CODECS=\"avc1.64001f,mp4a.40.2\",AUDIO=\"aud\"\n"
                           "v720/index.m3u8\n"));
+        // Ten seconds, for extracts: a progressive file and a stream of one rendition.
+        const QStringList small = {u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=320x180:rate=25"_s};
+        QVERIFY(ffmpeg(small + tone + QStringList{u"-t"_s, u"10"_s} + x264 +
+                       QStringList{u"-c:a"_s, u"aac"_s, u"-shortest"_s, dir + u"long.mp4"_s}));
+        QDir().mkpath(dir + u"long"_s);
+        QVERIFY(ffmpeg(QStringList{u"-i"_s, dir + u"long.mp4"_s, u"-c"_s, u"copy"_s} + hls +
+                       QStringList{dir + u"long/index.m3u8"_s}));
         for (const QString& copy : {u"clip2.mp4"_s, u"clip3.mp4"_s})
             QVERIFY(QFile::copy(dir + u"clip.mp4"_s, dir + copy));
         QVERIFY(writeFile(dir + u"three.html"_s,
@@ -274,6 +281,66 @@ private slots:
             QVERIFY(std::ranges::any_of(
                 model.log(), [&](const QString& line) { return line.contains(marker); }));
         }
+    }
+
+    // Only an extract: the file holds the section's length and says it is an extract. A
+    // section past the end is a failure with its own cause, even where the engine ends as if
+    // all went well (a progressive file, cut to nothing).
+    void sections_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<DownloadFormat>("format");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("name"); // empty: a failure
+        QTest::addColumn<double>("seconds");
+        const auto mp4 = DownloadFormat::videoBest;
+        QTest::newRow("mp4, both bounds") << u"/long.mp4"_s << mp4 << u"0:02"_s << u"0:05"_s
+                                          << u"long [long] (extrait 0:02–0:05).mp4"_s << 3.0;
+        QTest::newRow("mp4, to the end") << u"/long.mp4"_s << mp4 << u"6"_s << u""_s
+                                         << u"long [long] (extrait 0:06–fin).mp4"_s << 4.0;
+        QTest::newRow("mp3, from the start")
+            << u"/long.mp4"_s << DownloadFormat::mp3 << u""_s << u"4"_s
+            << u"long [long] (extrait 0:00–0:04).mp3"_s << 4.0;
+        QTest::newRow("hls") << u"/long/index.m3u8"_s << DownloadFormat::video720 << u"0:03"_s
+                             << u"0:06"_s << u"index [index] (extrait 0:03–0:06).mp4"_s << 3.0;
+        QTest::newRow("mp4, past the end")
+            << u"/long.mp4"_s << mp4 << u"0:20"_s << u"0:30"_s << u""_s << 0.0;
+        QTest::newRow("mp3, past the end")
+            << u"/long.mp4"_s << DownloadFormat::mp3 << u"20"_s << u""_s << u""_s << 0.0;
+        QTest::newRow("hls, past the end")
+            << u"/long/index.m3u8"_s << mp4 << u"0:20"_s << u""_s << u""_s << 0.0;
+    }
+    void sections()
+    {
+        QFETCH(QString, path);
+        QFETCH(DownloadFormat, format);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, name);
+        QFETCH(double, seconds);
+        const auto engineRun = realRun();
+        engineRun->model->setSectionStart(start);
+        engineRun->model->setSectionEnd(end);
+        startDownload(*engineRun, path, format);
+        QVERIFY(engineRun->waitUntilIdle(60'000));
+        const DownloadModel& model = *engineRun->model;
+        const QString log = model.log().join(u'\n');
+        if (name.isEmpty()) {
+            QVERIFY2(model.status() == failed, qPrintable(log));
+            QCOMPARE(model.hint().text, u"L’extrait demandé commence après la fin de la vidéo."_s);
+            return;
+        }
+        QVERIFY2(model.status() == succeeded, qPrintable(log));
+        QCOMPARE(model.files().size(), 1);
+        const QString file = model.files().first().toLocalFile();
+        QCOMPARE(QFileInfo(file).fileName(), name);
+        QByteArray duration;
+        QVERIFY(run(u"ffprobe"_s,
+                    {u"-v"_s, u"error"_s, u"-show_entries"_s, u"format=duration"_s, u"-of"_s,
+                     u"csv=p=0"_s, file},
+                    &duration));
+        QVERIFY2(qAbs(duration.trimmed().toDouble() - seconds) <= 1.0, duration.constData());
     }
 
     // Each failure ends with the usual texts and the hint of its cause.
