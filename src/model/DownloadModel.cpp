@@ -168,6 +168,13 @@ void DownloadModel::setSectionEnd(const QString& text)
     ChangeBatch(*this).set(m_sectionEnd, text, &DownloadModel::sectionEndChanged);
 }
 
+void DownloadModel::setSection(const QString& start, const QString& end)
+{
+    ChangeBatch changes(*this);
+    changes.set(m_sectionStart, start, &DownloadModel::sectionStartChanged);
+    changes.set(m_sectionEnd, end, &DownloadModel::sectionEndChanged);
+}
+
 void DownloadModel::failStart(const QString& reason)
 {
     m_process.reset();

@@ -81,6 +81,8 @@ public:
     void setPlaylist(bool playlist);
     void setSectionStart(const QString& text);
     void setSectionEnd(const QString& text);
+    // Both bounds at once: observers never see one set without the other.
+    void setSection(const QString& start, const QString& end);
 
     void start();
     void cancel();

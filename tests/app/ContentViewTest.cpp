@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -750,6 +751,63 @@ private slots:
         const int left = column->mapTo(view->viewport(), QPoint(0, 0)).x();
         QVERIFY(qAbs(left - (view->viewport()->width() - column->width()) / 2) <= 1);
         saveSnapshot(w.window, u"wide-1400"_s);
+    }
+
+    // Only an extract, by keyboard alone: the link folds the bounds out, a wrong pair is refused
+    // before the engine starts, Return in a bound starts, and folding them away clears them. A
+    // whole playlist takes no extract and says so.
+    void extractByKeyboard()
+    {
+        Window w;
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        auto* toggle = w.get<QPushButton>("sectionToggle");
+        auto* start = w.get<QLineEdit>("sectionStart");
+        auto* end = w.get<QLineEdit>("sectionEnd");
+        QVERIFY(toggle->isVisible());
+        QVERIFY(!start->isVisible());
+        QVERIFY(!w.shown("sectionReason"));
+
+        QTest::keyClicks(w.linkField(), u"https://fake.test/success"_s);
+        w.get<QWidget>("formatMenu")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), toggle);
+        QTest::keyClick(toggle, Qt::Key_Space);
+        QVERIFY(start->isVisible());
+        QVERIFY(start->hasFocus());
+        QTest::keyClicks(start, u"2:30"_s);
+        QTest::keyClick(start, Qt::Key_Tab);
+        QVERIFY(end->hasFocus());
+        QTest::keyClicks(end, u"1:00"_s);
+        saveSnapshot(w.window, u"extract"_s);
+        QTest::keyClick(end, Qt::Key_Return);
+        QVERIFY(!w.run.model->isRunning());
+        QCOMPARE(w.run.model->detail(), u"La fin de l’extrait doit venir après son début."_s);
+
+        end->selectAll();
+        QTest::keyClicks(end, u"3:00"_s);
+        QTest::keyClick(end, Qt::Key_Return);
+        QVERIFY(w.run.model->isRunning());
+        QVERIFY(!start->isEnabled());
+        QVERIFY(w.run.waitUntilIdle());
+        QCOMPARE(w.run.model->status(), u"C’est téléchargé !"_s);
+        QCOMPARE(QFileInfo(w.run.model->files().first().toLocalFile()).fileName(),
+                 u"Clip d’été [fake] (extrait 2:30–3:00).mp4"_s);
+
+        toggle->setFocus();
+        QTest::keyClick(toggle, Qt::Key_Space);
+        QVERIFY(!start->isVisible());
+        QCOMPARE(w.run.model->sectionStart(), QString());
+        QCOMPARE(w.run.model->sectionEnd(), QString());
+
+        QTest::keyClick(toggle, Qt::Key_Space);
+        QTest::keyClicks(start, u"10"_s);
+        w.get<QCheckBox>("playlistBox")->click();
+        QVERIFY(!toggle->isEnabled());
+        QVERIFY(!start->isEnabled());
+        QVERIFY(w.shown("sectionReason"));
+        QCOMPARE(toggle->accessibleDescription(),
+                 u"Pas d’extrait quand toute la playlist est téléchargée."_s);
     }
 
     // A failure whose cause is known says why and what to do under the usual texts.

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -95,6 +96,20 @@ void outlineCheckBox(QCheckBox* box)
     QPalette palette = box->palette();
     palette.setColor(QPalette::Window, Palette::muted);
     box->setPalette(palette);
+}
+
+void styleTextField(QLineEdit* field, int padding)
+{
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; "
+                                        "border-radius: 10px; padding: %5px; color: white; "
+                                        "selection-background-color: %3; }"
+                                        "QLineEdit:focus { border-color: %3; }"
+                                        "QLineEdit:disabled { color: %4; }")
+                             .arg(Palette::background.name(), Palette::rgba(Palette::stroke),
+                                  Palette::cyan.name(), Palette::muted.name())
+                             .arg(padding));
+    // The style sheet's padding alone is lost on some repolishes (a disabled field shrank).
+    field->setMinimumHeight(field->fontMetrics().height() + 2 * (padding + 1));
 }
 
 } // namespace orvanto::Appearance

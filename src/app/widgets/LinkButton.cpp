@@ -19,8 +19,9 @@ QPushButton* makeLinkButton(const QString& text, int pixelSize, QWidget* parent)
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid transparent; "
                                          "border-radius: 3px; padding: 0; text-align: left; }"
                                          "QPushButton:hover { text-decoration: underline; }"
-                                         "QPushButton:focus { border-color: %1; }")
-                              .arg(Palette::cyan.name()));
+                                         "QPushButton:focus { border-color: %1; }"
+                                         "QPushButton:disabled { color: %2; }")
+                              .arg(Palette::cyan.name(), Palette::muted.name()));
     return button;
 }
 

@@ -9,7 +9,9 @@
 #include "widgets/Palette.h"
 #include "widgets/StyledButton.h"
 #include "widgets/Typography.h"
+#include "window/SectionFields.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -23,19 +25,6 @@
 #include <limits>
 
 namespace orvanto {
-
-namespace {
-
-QString rgba(const QColor& colour)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alphaF());
-}
-
-} // namespace
 
 StepsCard::StepsCard(DownloadModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
@@ -74,9 +63,12 @@ QLayout* StepsCard::formatRow()
     m_formatMenu->setMinimumHeight(34);
     for (const DownloadFormat format : allDownloadFormats)
         m_formatMenu->addItem(QString::fromUtf8(label(format)));
-    auto* row = new QHBoxLayout;
-    row->addWidget(m_formatMenu, 1);
-    return row;
+    auto* column = new QVBoxLayout;
+    column->setSpacing(8);
+    column->addWidget(m_formatMenu);
+    m_sectionFields = new SectionFields(m_model, this);
+    column->addWidget(m_sectionFields);
+    return column;
 }
 
 QWidget* StepsCard::stepHeading(const QString& number, const QString& title)
@@ -90,7 +82,8 @@ QWidget* StepsCard::stepHeading(const QString& number, const QString& title)
     badge->setAlignment(Qt::AlignCenter);
     QColor disc = Palette::cyan;
     disc.setAlphaF(0.1f);
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px;").arg(rgba(disc)));
+    badge->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 11px;").arg(Palette::rgba(disc)));
     row->addWidget(badge);
     row->addWidget(makeLabel(title, typeface(13, QFont::DemiBold), Qt::white, heading));
     row->addStretch(1);
@@ -109,16 +102,7 @@ QLayout* StepsCard::linkRow()
     m_linkField->setMaxLength(std::numeric_limits<int>::max());
     // A link dropped on the field replaces its text, as anywhere on the window.
     m_linkField->setAcceptDrops(false);
-    // 13 of inset, the 1-wide outline included.
-    m_linkField->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; "
-                                              "border-radius: 10px; padding: 12px; color: white; "
-                                              "selection-background-color: %3; }"
-                                              "QLineEdit:focus { border-color: %3; }"
-                                              "QLineEdit:disabled { color: %4; }")
-                                   .arg(Palette::background.name(), rgba(Palette::stroke),
-                                        Palette::cyan.name(), Palette::muted.name()));
-    // The style sheet's padding alone is lost on some repolishes (a disabled field shrank).
-    m_linkField->setMinimumHeight(m_linkField->fontMetrics().height() + 2 * 13);
+    Appearance::styleTextField(m_linkField, 12);
     row->addWidget(m_linkField, 1);
     m_pasteButton = new StyledButton(StyledButton::Look::quiet, tr("Coller"), this);
     m_pasteButton->setObjectName(QStringLiteral("pasteButton"));
@@ -164,10 +148,12 @@ void StepsCard::bind()
 {
     DownloadModel* model = &m_model;
     connect(m_linkField, &QLineEdit::textEdited, model, &DownloadModel::setUrlText);
-    connect(m_linkField, &QLineEdit::returnPressed, model, [model] {
+    const auto startIfReady = [model] {
         if (model->canStart())
             model->start();
-    });
+    };
+    connect(m_linkField, &QLineEdit::returnPressed, model, startIfReady);
+    connect(m_sectionFields, &SectionFields::submitted, model, startIfReady);
     connect(model, &DownloadModel::urlTextChanged, this, [this] {
         if (m_linkField->text() != m_model.urlText())
             m_linkField->setText(m_model.urlText());
@@ -215,12 +201,14 @@ void StepsCard::showRunning()
     const bool idle = !m_model.isRunning();
     m_cancelButton->setVisible(!idle);
     m_cancelButton->setEnabled(!m_model.isCancelling());
-    const std::array<QWidget*, 5> inputs{m_linkField, m_pasteButton, m_formatMenu, m_chooseButton,
-                                         m_playlistBox};
+    const std::array<QWidget*, 6> inputs{m_linkField,     m_pasteButton,  m_formatMenu,
+                                         m_sectionFields, m_chooseButton, m_playlistBox};
     // Straight to "Annuler": a disabled input hands the focus on to the next one, and a run of
     // focus changes through every input floods a screen reader, which then drops what it was
     // about to say.
-    const auto focused = [](QWidget* widget) { return widget->hasFocus(); };
+    const auto focused = [](QWidget* widget) {
+        return widget->hasFocus() || widget->isAncestorOf(QApplication::focusWidget());
+    };
     if (!idle && (m_startButton->hasFocus() || std::ranges::any_of(inputs, focused)))
         m_cancelButton->setFocus();
     for (QWidget* input : inputs)

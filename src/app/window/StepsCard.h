@@ -10,10 +10,11 @@ namespace orvanto {
 class DownloadModel;
 class ElidedLabel;
 class LinkField;
+class SectionFields;
 class StyledButton;
 
-// The card with the three numbered steps (link, format, folder), the playlist choice and the
-// start and cancel buttons, bound to the model both ways.
+// The card with the three numbered steps (link, format and extract, folder), the playlist
+// choice and the start and cancel buttons, bound to the model both ways.
 class StepsCard : public QWidget
 {
     Q_OBJECT
@@ -42,6 +43,7 @@ private:
     LinkField* m_linkField;
     StyledButton* m_pasteButton;
     QComboBox* m_formatMenu;
+    SectionFields* m_sectionFields;
     ElidedLabel* m_folderLabel;
     StyledButton* m_chooseButton;
     QCheckBox* m_playlistBox;

@@ -1,0 +1,125 @@
+#include "window/SectionFields.h"
+
+#include "DownloadModel.h"
+#include "widgets/Appearance.h"
+#include "widgets/LinkButton.h"
+#include "widgets/Palette.h"
+#include "widgets/Typography.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvanto {
+
+SectionFields::SectionFields(DownloadModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* toggleRow = new QHBoxLayout;
+    toggleRow->setSpacing(12);
+    m_toggle = makeLinkButton(tr("Seulement un extrait…"), 12, this);
+    m_toggle->setObjectName(QStringLiteral("sectionToggle"));
+    // Pressed while the fields are out: a screen reader says which.
+    m_toggle->setCheckable(true);
+    toggleRow->addWidget(m_toggle);
+    m_reason = makeLabel(tr("Pas d’extrait quand toute la playlist est téléchargée."), typeface(11),
+                         Palette::muted, this);
+    m_reason->setObjectName(QStringLiteral("sectionReason"));
+    m_reason->setWordWrap(true);
+    toggleRow->addWidget(m_reason, 1);
+    column->addLayout(toggleRow);
+
+    m_bounds = new QWidget(this);
+    auto* boundsRow = new QHBoxLayout(m_bounds);
+    boundsRow->setContentsMargins(0, 0, 0, 0);
+    boundsRow->setSpacing(8);
+    const auto addField = [&](const QString& label, QLineEdit* field) {
+        auto* caption = makeLabel(label, typeface(12), Palette::muted, m_bounds);
+        caption->setBuddy(field);
+        boundsRow->addWidget(caption);
+        boundsRow->addWidget(field);
+    };
+    m_start = makeField(tr("Début de l’extrait"), QStringLiteral("1:00"),
+                        tr("Vide : depuis le début. Sous la forme h:mm:ss, m:ss ou en secondes."));
+    m_start->setObjectName(QStringLiteral("sectionStart"));
+    addField(tr("Début"), m_start);
+    boundsRow->addSpacing(8);
+    m_end = makeField(tr("Fin de l’extrait"), QStringLiteral("2:30"),
+                      tr("Vide : jusqu’à la fin. Sous la forme h:mm:ss, m:ss ou en secondes."));
+    m_end->setObjectName(QStringLiteral("sectionEnd"));
+    addField(tr("Fin"), m_end);
+    boundsRow->addStretch(1);
+    column->addWidget(m_bounds);
+    bind();
+}
+
+QLineEdit* SectionFields::makeField(const QString& name, const QString& example,
+                                    const QString& meaning)
+{
+    auto* field = new QLineEdit(m_bounds);
+    field->setAccessibleName(name);
+    field->setAccessibleDescription(meaning);
+    field->setToolTip(meaning);
+    field->setPlaceholderText(example);
+    field->setFont(typeface(13));
+    field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 24);
+    Appearance::styleTextField(field, 6);
+    return field;
+}
+
+void SectionFields::bind()
+{
+    DownloadModel* model = &m_model;
+    connect(m_toggle, &QPushButton::toggled, this, [this](bool out) { fold(!out); });
+    connect(m_start, &QLineEdit::textEdited, model, &DownloadModel::setSectionStart);
+    connect(m_end, &QLineEdit::textEdited, model, &DownloadModel::setSectionEnd);
+    for (QLineEdit* field : {m_start, m_end})
+        connect(field, &QLineEdit::returnPressed, this, &SectionFields::submitted);
+    connect(model, &DownloadModel::sectionStartChanged, this, &SectionFields::showSection);
+    connect(model, &DownloadModel::sectionEndChanged, this, &SectionFields::showSection);
+    connect(model, &DownloadModel::playlistChanged, this, &SectionFields::showPlaylist);
+    showSection();
+    showPlaylist();
+}
+
+void SectionFields::fold(bool folded)
+{
+    m_bounds->setVisible(!folded);
+    if (!folded) {
+        m_start->setFocus();
+        return;
+    }
+    m_model.setSection(QString(), QString());
+}
+
+// Bounds set elsewhere (a resumed download) unfold the fields: nothing applies unseen.
+void SectionFields::showSection()
+{
+    if (m_start->text() != m_model.sectionStart())
+        m_start->setText(m_model.sectionStart());
+    if (m_end->text() != m_model.sectionEnd())
+        m_end->setText(m_model.sectionEnd());
+    const bool set = !m_model.sectionStart().isEmpty() || !m_model.sectionEnd().isEmpty();
+    if (set && !m_toggle->isChecked()) {
+        const QSignalBlocker quiet(m_toggle);
+        m_toggle->setChecked(true);
+        m_bounds->setVisible(true);
+    }
+    m_bounds->setVisible(m_toggle->isChecked());
+}
+
+void SectionFields::showPlaylist()
+{
+    const bool whole = m_model.playlist();
+    m_toggle->setEnabled(!whole);
+    m_bounds->setEnabled(!whole);
+    m_reason->setVisible(whole);
+    m_toggle->setAccessibleDescription(whole ? m_reason->text() : QString());
+}
+
+} // namespace orvanto

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace orvanto {
+
+class DownloadModel;
+
+// "Seulement un extrait…" folds out a start and an end, to take only part of the media.
+// Folding it away clears both, so that no hidden bound ever applies. A whole playlist takes
+// no extract: the fields are then unavailable and a line says why.
+class SectionFields : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SectionFields(DownloadModel& model, QWidget* parent = nullptr);
+
+signals:
+    // Return in either field: start, as from the link field.
+    void submitted();
+
+private:
+    QLineEdit* makeField(const QString& name, const QString& example, const QString& meaning);
+    void bind();
+    void fold(bool folded);
+    void showSection();
+    void showPlaylist();
+
+    DownloadModel& m_model;
+    QPushButton* m_toggle;
+    QLabel* m_reason;
+    QWidget* m_bounds;
+    QLineEdit* m_start;
+    QLineEdit* m_end;
+};
+
+} // namespace orvanto
