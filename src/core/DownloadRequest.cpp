@@ -103,6 +103,11 @@ std::string_view errorDescription(RequestError error)
     return {};
 }
 
+bool isWebLink(std::string_view text)
+{
+    return isAcceptedLink(trimmed(text));
+}
+
 DownloadRequest::DownloadRequest(Url url, Url folder, DownloadFormat format, bool playlist,
                                  std::optional<DownloadSection> section)
     : m_url(std::move(url)), m_folder(std::move(folder)), m_format(format), m_playlist(playlist),

@@ -39,6 +39,9 @@ enum class RequestError
 
 std::string_view errorDescription(RequestError error);
 
+// Whether the text, trimmed, is one link a request would take, and nothing else.
+bool isWebLink(std::string_view text);
+
 // A validated download; create() is the only way to make one.
 class DownloadRequest
 {

@@ -377,4 +377,16 @@ void DownloadModel::pasteLink()
         setUrlText(text);
 }
 
+bool DownloadModel::offerClipboardLink()
+{
+    if (m_isRunning || !m_urlText.isEmpty())
+        return false;
+    const QString text = m_services.clipboardText();
+    if (text == m_offeredClipboard || !isWebLink(text.toStdString()))
+        return false;
+    m_offeredClipboard = text;
+    setUrlText(text.trimmed());
+    return true;
+}
+
 } // namespace orvanto

@@ -91,6 +91,10 @@ public:
     void chooseFolder();
     void openFolder();
     void pasteLink();
+    // The clipboard's link into an empty link field while no run is on: only when the clipboard
+    // holds one web link and nothing else, and once per clipboard content, so that a field the
+    // user cleared stays clear. True when it filled the field.
+    bool offerClipboardLink();
     // The whole log on the clipboard, one line after the other.
     void copyLog();
 
@@ -137,6 +141,7 @@ private:
     DesktopServices& m_services;
 
     QString m_urlText;
+    QString m_offeredClipboard;
     DownloadFormat m_format = DownloadFormat::videoBest;
     QUrl m_folder;
     bool m_playlist = false;

@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 #include "CursorBlinkLimit.h"
 #include "QuitController.h"
+#include "platform/QtDesktopServices.h"
 #include "widgets/Appearance.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/Palette.h"
@@ -65,6 +66,11 @@ struct Window
         quit.setModel(run.model.get());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    // The desktop's real clipboard, as the application reads it.
+    void useRealClipboard()
+    {
+        run.services.readClipboard = [] { return QtDesktopServices().clipboardText(); };
     }
     template <typename T> T* get(const char* name) { return child<T>(window, name); }
     QLineEdit* linkField() { return get<QLineEdit>("linkField"); }
@@ -303,9 +309,9 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             chain << QApplication::focusWidget()->objectName();
         } while (QApplication::focusWidget() != w.linkField() && chain.size() < 20);
-        QCOMPARE(chain, (QStringList{u"pasteButton"_s, u"formatMenu"_s, u"chooseButton"_s,
-                                     u"playlistBox"_s, u"startButton"_s, u"openFolderButton"_s,
-                                     u"productLink"_s, u"linkField"_s}));
+        QCOMPARE(chain, (QStringList{u"pasteButton"_s, u"formatMenu"_s, u"sectionToggle"_s,
+                                     u"chooseButton"_s, u"playlistBox"_s, u"startButton"_s,
+                                     u"openFolderButton"_s, u"productLink"_s, u"linkField"_s}));
 
         auto* product = w.get<QPushButton>("productLink");
         product->setFocus();
@@ -342,10 +348,11 @@ private slots:
             previousFocused = current->grab().toImage();
             chain << current->objectName();
         } while (previous != w.linkField() && chain.size() < 20);
-        QCOMPARE(chain, (QStringList{u"pasteButton"_s, u"formatMenu"_s, u"chooseButton"_s,
-                                     u"playlistBox"_s, u"startButton"_s, u"hintAction"_s,
-                                     u"openFolderButton"_s, u"detailsHeader"_s, u"copyLogButton"_s,
-                                     u"logText"_s, u"productLink"_s, u"linkField"_s}));
+        QCOMPARE(chain,
+                 (QStringList{u"pasteButton"_s, u"formatMenu"_s, u"sectionToggle"_s,
+                              u"chooseButton"_s, u"playlistBox"_s, u"startButton"_s,
+                              u"hintAction"_s, u"openFolderButton"_s, u"detailsHeader"_s,
+                              u"copyLogButton"_s, u"logText"_s, u"productLink"_s, u"linkField"_s}));
     }
 
     void footerAndFolderButtonsDoTheirJobs()
@@ -808,6 +815,87 @@ private slots:
         QVERIFY(w.shown("sectionReason"));
         QCOMPARE(toggle->accessibleDescription(),
                  u"Pas d’extrait quand toute la playlist est téléchargée."_s);
+    }
+
+    // The window gaining the focus takes a link waiting in the clipboard, once per clipboard
+    // content, into an empty field, selected; it never starts a download.
+    void linkWaitingInTheClipboard_data()
+    {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("taken");
+        QTest::newRow("one link") << u"  https://video.example/a\n"_s
+                                  << u"https://video.example/a"_s;
+        QTest::newRow("text around it") << u"vois https://video.example/a"_s << u""_s;
+        QTest::newRow("two links") << u"https://video.example/a https://video.example/b"_s << u""_s;
+        QTest::newRow("not a web link") << u"ftp://video.example/a"_s << u""_s;
+    }
+    void linkWaitingInTheClipboard()
+    {
+        QFETCH(QString, clipboard);
+        QFETCH(QString, taken);
+        QGuiApplication::clipboard()->setText(clipboard);
+        Window w;
+        w.useRealClipboard();
+        QWidget elsewhere;
+        const auto comeBack = [&] {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+            w.window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        };
+        comeBack();
+        QCOMPARE(w.run.model->urlText(), taken);
+        QVERIFY(!w.run.model->isRunning());
+        if (taken.isEmpty())
+            return;
+        QVERIFY(w.linkField()->hasFocus());
+        QCOMPARE(w.linkField()->selectedText(), taken);
+
+        // Cleared by the user: the same content is not offered again; a new one is.
+        QTest::keyClick(w.linkField(), Qt::Key_Delete);
+        QCOMPARE(w.run.model->urlText(), QString());
+        comeBack();
+        QCOMPARE(w.run.model->urlText(), QString());
+        QGuiApplication::clipboard()->setText(u"https://video.example/b"_s);
+        comeBack();
+        QCOMPARE(w.run.model->urlText(), u"https://video.example/b"_s);
+
+        // A field with a link of its own, or a run, is left alone.
+        QGuiApplication::clipboard()->setText(u"https://video.example/c"_s);
+        comeBack();
+        QCOMPARE(w.run.model->urlText(), u"https://video.example/b"_s);
+        w.run.startWaiting(u"/wait"_s);
+        QGuiApplication::clipboard()->setText(u"https://video.example/d"_s);
+        comeBack();
+        QCOMPARE(w.run.model->urlText(), u"https://fake.test/wait"_s);
+        w.run.model->cancel();
+        QVERIFY(w.run.waitUntilIdle());
+    }
+
+    // Ctrl+V outside a text field fills the link field as "Coller" does; inside one, the
+    // field takes its own paste.
+    void pasteAnywhere()
+    {
+        Window w;
+        w.useRealClipboard();
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QGuiApplication::clipboard()->setText(u"https://video.example/e"_s);
+        auto* menu = w.get<QWidget>("formatMenu");
+        menu->setFocus();
+        QTest::keyClick(menu, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w.run.model->urlText(), u"https://video.example/e"_s);
+        QVERIFY(menu->hasFocus());
+
+        QGuiApplication::clipboard()->setText(u"1:00"_s);
+        QTest::keyClick(w.get<QPushButton>("sectionToggle"), Qt::Key_Space);
+        auto* start = w.get<QLineEdit>("sectionStart");
+        QVERIFY(start->hasFocus());
+        QTest::keyClick(start, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(start->text(), u"1:00"_s);
+        QCOMPARE(w.run.model->sectionStart(), u"1:00"_s);
+        QCOMPARE(w.run.model->urlText(), u"https://video.example/e"_s);
     }
 
     // A failure whose cause is known says why and what to do under the usual texts.

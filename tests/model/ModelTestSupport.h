@@ -42,8 +42,11 @@ public:
     void chooseFolder(const FolderRequest& request, FolderChosen done) override;
     void revealFiles(const QList<QUrl>& files) override { revealed.append(files); }
     void openUrl(const QUrl& url) override { opened.append(url); }
-    QString clipboardText() const override { return clipboard; }
+    QString clipboardText() const override { return readClipboard ? readClipboard() : clipboard; }
     void setClipboardText(const QString& text) override { clipboard = text; }
+
+    // Where a window test reads the desktop's real clipboard instead.
+    std::function<QString()> readClipboard;
 
     QList<FolderRequest> folderRequests;
     FolderChosen pendingChoice;

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -159,6 +160,13 @@ void StepsCard::bind()
             m_linkField->setText(m_model.urlText());
     });
     connect(m_pasteButton, &QAbstractButton::clicked, model, &DownloadModel::pasteLink);
+    // Anywhere in the window: a text field that has the focus takes its own Ctrl+V first.
+    auto* paste = new QShortcut(QKeySequence::Paste, this);
+    paste->setContext(Qt::WindowShortcut);
+    connect(paste, &QShortcut::activated, model, [model] {
+        if (!model->isRunning())
+            model->pasteLink();
+    });
 
     connect(m_formatMenu, &QComboBox::activated, model,
             [model](int index) { model->setFormat(allDownloadFormats[std::size_t(index)]); });
@@ -194,6 +202,15 @@ void StepsCard::bind()
 void StepsCard::focusLink()
 {
     m_linkField->setFocus();
+}
+
+bool StepsCard::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && m_model.offerClipboardLink()) {
+        m_linkField->setFocus();
+        m_linkField->selectAll();
+    }
+    return QWidget::event(event);
 }
 
 void StepsCard::showRunning()

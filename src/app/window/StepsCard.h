@@ -27,6 +27,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The window gaining the focus (sent on to its widgets): a link waiting in the clipboard
+    // fills an empty field.
+    bool event(QEvent* event) override;
 
 private:
     QWidget* stepHeading(const QString& number, const QString& title);
