@@ -33,7 +33,7 @@ enum class FailureCause
     sectionPastEnd
 };
 
-// What Orvanto can do about a cause, beside saying it.
+// What Orvanto can do about a cause, beside saying it, or about a download cut off.
 enum class FailureAction
 {
     none,
@@ -42,7 +42,11 @@ enum class FailureAction
     // Offered only while no browser session is chosen.
     useBrowserSession,
     // The chosen session, to mend or change it.
-    reviewBrowserSession
+    reviewBrowserSession,
+    // For a download that the last launch left cut off: start it again from its partial
+    // files, or let it go.
+    resumeDownload,
+    forgetDownload
 };
 
 struct FailureHint

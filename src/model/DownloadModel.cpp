@@ -116,7 +116,49 @@ DownloadModel::DownloadModel(EngineBundle bundle, DesktopServices& services, QOb
       m_folder(storedFolder()), m_status(QStringLiteral("Prêt quand tu l’es.")),
       m_detail(QStringLiteral("Colle ton lien, choisis le format et télécharge.")),
       m_generation(QUuid::createUuid())
-{}
+{
+    offerInterrupted();
+}
+
+// Only while its folder is there: the partial files went with a removed one.
+void DownloadModel::offerInterrupted()
+{
+    auto record = InterruptedDownload::load();
+    if (!record)
+        return;
+    if (!QFileInfo(record->folder).isDir())
+        return InterruptedDownload::forget();
+    m_interrupted = std::move(record);
+    m_hint = Hint{m_interrupted->sentence(),
+                  QStringLiteral("Reprendre le continue à partir des fichiers partiels."),
+                  FailureAction::resumeDownload, FailureAction::forgetDownload};
+}
+
+void DownloadModel::resumeInterrupted()
+{
+    if (!m_interrupted || m_isRunning)
+        return;
+    const InterruptedDownload record = *std::exchange(m_interrupted, std::nullopt);
+    {
+        ChangeBatch changes(*this);
+        changes.set(m_urlText, record.link, &DownloadModel::urlTextChanged);
+        changes.set(m_format, record.format, &DownloadModel::formatChanged);
+        changes.set(m_folder, QUrl::fromLocalFile(record.folder), &DownloadModel::folderChanged);
+        changes.set(m_playlist, record.playlist, &DownloadModel::playlistChanged);
+        changes.set(m_sectionStart, record.sectionStart, &DownloadModel::sectionStartChanged);
+        changes.set(m_sectionEnd, record.sectionEnd, &DownloadModel::sectionEndChanged);
+    }
+    start();
+}
+
+void DownloadModel::forgetInterrupted()
+{
+    if (!m_interrupted)
+        return;
+    m_interrupted.reset();
+    InterruptedDownload::forget();
+    ChangeBatch(*this).set(m_hint, Hint(), &DownloadModel::hintChanged);
+}
 
 // Leaves a running engine alone: its reader moves to the application, drops the rest of the
 // output and goes once the engine has ended.
@@ -252,6 +294,17 @@ void DownloadModel::launch(const EngineBundle& bundle, const std::vector<std::st
                                        arguments, environment);
         if (process) {
             m_process = *process;
+            // A new run takes the place of one left cut off.
+            m_interrupted.reset();
+            m_keepRecord = false;
+            InterruptedDownload{m_urlText.trimmed(),
+                                m_format,
+                                m_folder.toLocalFile(),
+                                m_playlist,
+                                m_runSection ? m_sectionStart : QString(),
+                                m_runSection ? m_sectionEnd : QString(),
+                                QString()}
+                .remember();
             changes.set(m_isRunning, true, &DownloadModel::isRunningChanged);
             readOutput();
         }
@@ -280,6 +333,8 @@ void DownloadModel::finished(int code, const QUuid& token)
     if (token != m_generation)
         return;
     m_process.reset();
+    if (!m_keepRecord)
+        InterruptedDownload::forget();
     ChangeBatch changes(*this);
     changes.set(m_isRunning, false, &DownloadModel::isRunningChanged);
     const std::optional<FailureCause> lost = lostOutput(code);

@@ -5,6 +5,7 @@
 #include "EngineBundle.h"
 #include "EngineEvent.h"
 #include "FailureCause.h"
+#include "InterruptedDownload.h"
 
 #include <QList>
 #include <QObject>
@@ -95,6 +96,11 @@ public:
     // holds one web link and nothing else, and once per clipboard content, so that a field the
     // user cleared stays clear. True when it filled the field.
     bool offerClipboardLink();
+    // The download the last launch left cut off, shown in the hint: "Reprendre" fills the
+    // inputs with it and starts it (the engine resumes its partial files), "Oublier" lets it go.
+    const std::optional<InterruptedDownload>& interrupted() const { return m_interrupted; }
+    void resumeInterrupted();
+    void forgetInterrupted();
     // The whole log on the clipboard, one line after the other.
     void copyLog();
 
@@ -126,6 +132,7 @@ signals:
 
 private:
     void setFolder(const QUrl& folder);
+    void offerInterrupted();
     void failStart(const QString& reason);
     void launch(const EngineBundle& bundle, const std::vector<std::string>& arguments);
     void readOutput();
@@ -169,6 +176,9 @@ private:
     std::shared_ptr<EngineProcess> m_process;
     QPointer<OutputReader> m_reader;
     QUuid m_generation;
+    std::optional<InterruptedDownload> m_interrupted;
+    // A quit is cutting the current run off: its record stays for the next launch.
+    bool m_keepRecord = false;
 };
 
 } // namespace orvanto

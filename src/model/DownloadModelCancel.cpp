@@ -52,6 +52,8 @@ void DownloadModel::cancelForQuit(std::function<void(bool)> completion)
         return;
     }
     const std::shared_ptr<EngineProcess> process = m_process;
+    // Cut off by the quit: the next launch offers to resume it.
+    m_keepRecord = true;
     cancel();
     const QPointer<DownloadModel> model(this);
     QuitWatch::start(
@@ -65,6 +67,7 @@ void DownloadModel::cancelForQuit(std::function<void(bool)> completion)
 
 void DownloadModel::giveUpQuit()
 {
+    m_keepRecord = false; // Orvanto stays: it will see the run's end after all
     ChangeBatch changes(*this);
     changes.set(m_isCancelling, false, &DownloadModel::isCancellingChanged);
     changes.set(m_hasError, true, &DownloadModel::hasErrorChanged);

@@ -54,7 +54,10 @@ void DownloadModel::receive(const QString& line, const QUuid& token)
     ChangeBatch changes(*this);
     EngineEvent event = EngineEvent::parse(line.toStdString());
     if (auto* title = std::get_if<EngineEvent::Title>(&event.value)) {
-        changes.set(m_title, QString::fromStdString(title->text), &DownloadModel::titleChanged);
+        const QString named = QString::fromStdString(title->text);
+        if (named != m_title)
+            InterruptedDownload::rememberTitle(named);
+        changes.set(m_title, named, &DownloadModel::titleChanged);
         changes.set(m_status, QStringLiteral("Téléchargement en cours…"),
                     &DownloadModel::statusChanged);
     } else if (auto* file = std::get_if<EngineEvent::File>(&event.value)) {

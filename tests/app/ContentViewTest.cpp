@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -896,6 +897,50 @@ private slots:
         QCOMPARE(start->text(), u"1:00"_s);
         QCOMPARE(w.run.model->sectionStart(), u"1:00"_s);
         QCOMPARE(w.run.model->urlText(), u"https://video.example/e"_s);
+    }
+
+    // A download the last launch left cut off waits in the status block; nothing starts on
+    // its own. "Oublier" lets it go; "Reprendre" fills the inputs and starts it.
+    void cutOffDownloadWaitsInTheStatusBlock()
+    {
+        QTemporaryDir folder;
+        for (const bool resume : {false, true}) {
+            InterruptedDownload{u"https://fake.test/success"_s,
+                                DownloadFormat::mp3,
+                                folder.path(),
+                                false,
+                                QString(),
+                                QString(),
+                                u"Clip d’été"_s}
+                .remember();
+            Window w;
+            QVERIFY(!w.run.model->isRunning());
+            QVERIFY(w.shown("hintBox"));
+            QCOMPARE(w.get<QLabel>("hintLabel")->text(),
+                     u"Le téléchargement de « Clip d’été » a été interrompu."_s);
+            auto* action = w.get<QPushButton>("hintAction");
+            auto* alternative = w.get<QPushButton>("hintAlternative");
+            QCOMPARE(action->text(), u"Reprendre"_s);
+            QCOMPARE(alternative->text(), u"Oublier"_s);
+            QVERIFY(pixelsNear(*w.get<QLabel>("statusLabel"), Palette::orange) == 0);
+            if (!resume) {
+                saveSnapshot(w.window, u"cut-off"_s);
+                alternative->setFocus();
+                QTest::keyClick(alternative, Qt::Key_Space);
+                QVERIFY(!w.shown("hintBox"));
+                QVERIFY(!w.run.model->isRunning());
+                continue;
+            }
+            action->setFocus();
+            QTest::keyClick(action, Qt::Key_Space);
+            QVERIFY(w.run.model->isRunning());
+            QCOMPARE(w.linkField()->text(), u"https://fake.test/success"_s);
+            QCOMPARE(w.run.model->format(), DownloadFormat::mp3);
+            QCOMPARE(w.get<QComboBox>("formatMenu")->currentIndex(), 3);
+            QVERIFY(w.run.waitUntilIdle());
+            QCOMPARE(w.run.model->status(), u"C’est téléchargé !"_s);
+            QVERIFY(QFileInfo::exists(folder.filePath(u"Clip d’été [fake].mp4"_s)));
+        }
     }
 
     // A failure whose cause is known says why and what to do under the usual texts.

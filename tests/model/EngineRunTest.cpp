@@ -399,7 +399,71 @@ private slots:
         QTest::qWait(200);
         kill(-group, SIGTERM);
         QVERIFY(waitUntil([&] { return groupIsGone(group) && readers() == 0; }, 10'000));
+        // Cut off: the next model offers it, by its link since no title came, until forgotten.
         run.model = std::make_unique<DownloadModel>(run.bundle.bundle(), run.services);
+        QCOMPARE(run.model->hint().text,
+                 u"Le téléchargement de « https://fake.test/ignore-sigint » a été interrompu."_s);
+        QCOMPARE(run.model->hint().action, FailureAction::resumeDownload);
+        QVERIFY(!run.model->hasError());
+        run.model->forgetInterrupted();
+        QVERIFY(run.model->hint().isEmpty());
+        QVERIFY(!EngineRun().model->interrupted());
+    }
+
+    // Every end Orvanto sees lets the run go; a folder gone with its partial files too.
+    void onlyACutOffRunIsOffered_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("success") << u"/success"_s << false << false;
+        QTest::newRow("failure") << u"/fail"_s << false << false;
+        QTest::newRow("cancel") << u"/wait"_s << true << false;
+        QTest::newRow("cut off") << u"/wait"_s << false << true;
+        QTest::newRow("cut off, folder removed") << u"/wait"_s << false << false;
+    }
+    void onlyACutOffRunIsOffered()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, cancel);
+        QFETCH(bool, offered);
+        QTemporaryDir folder;
+        {
+            EngineRun run;
+            QVERIFY(run.chooseFolder(folder.path()));
+            run.model->setSectionStart(u"0:10"_s);
+            if (link == u"/wait"_s)
+                QVERIFY(run.startWaiting(link) > 0);
+            else
+                run.startLink(link);
+            if (cancel)
+                run.model->cancel();
+            if (cancel || link != u"/wait"_s) {
+                QVERIFY(run.waitUntilIdle());
+            } else {
+                // Cut off as a kill would: the model never sees the end.
+                run.model.reset();
+                for (const pid_t group : run.groups)
+                    kill(-group, SIGTERM);
+                for (const pid_t group : run.groups)
+                    QVERIFY(waitUntil([group] { return groupIsGone(group); }, 10'000));
+                run.model = std::make_unique<DownloadModel>(run.bundle.bundle(), run.services);
+            }
+        }
+        if (QTest::currentDataTag() == QByteArray("cut off, folder removed"))
+            folder.remove();
+        EngineRun next;
+        QCOMPARE(next.model->interrupted().has_value(), offered);
+        if (!offered)
+            return;
+        QCOMPARE(next.model->interrupted()->folder, folder.path());
+        next.model->resumeInterrupted();
+        QCOMPARE(next.model->sectionStart(), u"0:10"_s);
+        QCOMPARE(next.model->folder(), QUrl::fromLocalFile(folder.path()));
+        QVERIFY(next.model->isRunning());
+        next.model->cancel();
+        QVERIFY(next.waitUntilIdle());
+        QVERIFY(!EngineRun().model->interrupted());
     }
 
     // Signals go out once the operation has written everything, so an observer that reacts

@@ -21,16 +21,6 @@ namespace {
 // the line splitter's buffer (256 KiB), one read and the allocator's slack.
 constexpr long maxGrowthKib = 8 * 1024;
 
-// The number after `label ` in the owner's output, or -1.
-long valueAfter(const QByteArray& output, const QByteArray& label)
-{
-    for (const QByteArray& line : output.split('\n')) {
-        if (line.startsWith(QByteArray(label + ' ')))
-            return line.mid(label.size() + 1).split(' ').first().toLong();
-    }
-    return -1;
-}
-
 } // namespace
 
 class FaultTest : public QObject

@@ -7,6 +7,11 @@
 //                             of a 10 ms timer that the process itself caused), "late-wall MS"
 //                             (the same, with the time the machine kept it waiting for a
 //                             processor), "rss-start KIB", "rss-peak KIB" and the status
+//   model-owner cut-off SETTINGS FOLDER LINK [quit]
+//                             runs LINK with the real engines (ORVANTO_TEST_YTDLP), the
+//                             settings in SETTINGS and the download in FOLDER; prints "group N"
+//                             once a tenth is done, then waits to be killed, or with "quit"
+//                             quits as "Annuler et quitter" does and prints "quit stopped"
 // quit and delete print "group N" for the engine's process group. Exit status 0 when all went
 // as planned.
 
@@ -138,6 +143,42 @@ int measure(QCoreApplication& app, DownloadModel& model, const QString& link)
     return app.exec();
 }
 
+// The launcher, this process's only child: its pid is the engine's process group.
+QString launcherGroup()
+{
+    QFile children(QStringLiteral("/proc/self/task/%1/children").arg(getpid()));
+    if (!children.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(children.readAll()).section(QLatin1Char(' '), 0, 0);
+}
+
+int cutOff(QCoreApplication& app, const QStringList& arguments)
+{
+    useTemporarySettings(arguments.value(1));
+    writeSetting(QStringLiteral("folder"), arguments.value(2));
+    TestBundle bundle;
+    RealEngines::fromEnvironment().linkInto(bundle);
+    FakeDesktopServices services;
+    DownloadModel model(bundle.bundle(), services);
+    const bool quit = arguments.value(4) == QStringLiteral("quit");
+    bool told = false;
+    QObject::connect(&model, &DownloadModel::fractionChanged, &app, [&] {
+        if (told || model.fraction().value_or(0) < 0.1)
+            return;
+        told = true;
+        print(QStringLiteral("group ") + launcherGroup());
+        if (quit) {
+            model.cancelForQuit([&](bool stopped) {
+                print(stopped ? QStringLiteral("quit stopped") : QStringLiteral("quit refused"));
+                app.quit();
+            });
+        }
+    });
+    model.setUrlText(arguments.value(3));
+    model.start();
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -145,6 +186,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
     const QString mode = arguments.value(0);
+    if (mode == QStringLiteral("cut-off"))
+        return cutOff(app, arguments);
     QTemporaryDir settings;
     QTemporaryDir downloads;
     useTemporarySettings(settings.path());

@@ -179,6 +179,15 @@ QVariant readSetting(const QString& key)
     return settings().value(key);
 }
 
+long valueAfter(const QByteArray& output, const QByteArray& label)
+{
+    for (const QByteArray& line : output.split('\n')) {
+        if (line.startsWith(QByteArray(label + ' ')))
+            return line.mid(label.size() + 1).split(' ').first().toLong();
+    }
+    return -1;
+}
+
 QString fakeLink(const QString& pathAndQuery)
 {
     return QStringLiteral("https://fake.test") + pathAndQuery;

@@ -62,6 +62,9 @@ QVariant readSetting(const QString& key);
 
 QString fakeLink(const QString& pathAndQuery);
 
+// The number after `label ` on a line of a helper's output, or -1.
+long valueAfter(const QByteArray& output, const QByteArray& label);
+
 // The environment of a child Orvanto whose settings live in `configFolder` and name `downloads`
 // as the download folder.
 QProcessEnvironment childSettingsEnvironment(const QString& configFolder, const QString& downloads);

@@ -343,6 +343,67 @@ private slots:
         QVERIFY2(qAbs(duration.trimmed().toDouble() - seconds) <= 1.0, duration.constData());
     }
 
+    // A download cut off by a kill of the whole application, or by "Annuler et quitter", is
+    // offered at the next launch; "Reprendre" finishes the same file from its partial one.
+    void cutOffDownloadIsResumed_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("killed") << false;
+        QTest::newRow("quit") << true;
+    }
+    void cutOffDownloadIsResumed()
+    {
+        QFETCH(bool, quit);
+        QTemporaryDir folder;
+        const QString link = m_base + u"/slow/mid.mp4"_s;
+        QProcess owner;
+        owner.start(
+            QStringLiteral(ORVANTO_MODEL_OWNER),
+            {u"cut-off"_s, m_settingsDir.path(), folder.path(), link, quit ? u"quit"_s : u""_s});
+        QByteArray output;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                owner.waitForReadyRead(50);
+                output += owner.readAllStandardOutput();
+                return output.contains('\n');
+            },
+            60'000));
+        const pid_t group = pid_t(valueAfter(output, "group"));
+        QVERIFY2(group > 0, output.constData());
+        if (quit) {
+            QVERIFY(owner.waitForFinished(15'000));
+            QVERIFY(owner.readAllStandardOutput().contains("quit stopped"));
+        } else {
+            owner.kill();
+            QVERIFY(owner.waitForFinished(5000));
+        }
+        QVERIFY(reapUntilGone(group, 10'000));
+        const QStringList parts = QDir(folder.path()).entryList({u"*.part"_s}, QDir::Files);
+        QCOMPARE(parts.size(), 1);
+        const qint64 partial = QFileInfo(folder.filePath(parts.first())).size();
+
+        const auto engineRun = realRun();
+        DownloadModel& model = *engineRun->model;
+        QVERIFY(model.interrupted().has_value());
+        QCOMPARE(model.interrupted()->link, link);
+        QCOMPARE(model.hint().text, u"Le téléchargement de « mid » a été interrompu."_s);
+        QCOMPARE(model.hint().action, FailureAction::resumeDownload);
+        QCOMPARE(model.hint().alternative, FailureAction::forgetDownload);
+        model.resumeInterrupted();
+        QCOMPARE(model.urlText(), link);
+        QCOMPARE(model.folder(), QUrl::fromLocalFile(folder.path()));
+        QVERIFY(engineRun->waitUntilIdle(90'000));
+        QVERIFY2(model.status() == succeeded, qPrintable(model.log().join(u'\n')));
+        QCOMPARE(filesIn(folder.path()), QStringList{u"mid [mid].mp4"_s});
+        QCOMPARE(QFileInfo(folder.filePath(u"mid [mid].mp4"_s)).size(),
+                 QFileInfo(m_media.filePath(u"mid.mp4"_s)).size());
+        // This run began where the partial file ended.
+        QVERIFY2(engineRun->logHas(u"[download] Resuming download at byte "_s +
+                                   QString::number(partial)),
+                 qPrintable(model.log().join(u'\n')));
+        QVERIFY(!EngineRun().model->interrupted().has_value());
+    }
+
     // Each failure ends with the usual texts and the hint of its cause.
     void failures_data()
     {

@@ -153,6 +153,10 @@ void StatusBlock::showAction(QPushButton* button, FailureAction action)
         return button->setText(tr("Revoir la session du navigateur…"));
     case FailureAction::chooseFolder:
         return button->setText(tr("Choisir un autre dossier"));
+    case FailureAction::resumeDownload:
+        return button->setText(tr("Reprendre"));
+    case FailureAction::forgetDownload:
+        return button->setText(tr("Oublier"));
     case FailureAction::none:
         return;
     }
@@ -168,6 +172,10 @@ void StatusBlock::takeAction(FailureAction action)
         return emit browserSessionRequested();
     case FailureAction::chooseFolder:
         return m_model.chooseFolder();
+    case FailureAction::resumeDownload:
+        return m_model.resumeInterrupted();
+    case FailureAction::forgetDownload:
+        return m_model.forgetInterrupted();
     case FailureAction::none:
         return;
     }
