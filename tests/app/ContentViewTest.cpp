@@ -769,7 +769,7 @@ private slots:
         Window w;
         w.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w.window));
-        auto* toggle = w.get<QPushButton>("sectionToggle");
+        auto* toggle = w.get<QAbstractButton>("sectionToggle");
         auto* start = w.get<QLineEdit>("sectionStart");
         auto* end = w.get<QLineEdit>("sectionEnd");
         QVERIFY(toggle->isVisible());
@@ -890,7 +890,7 @@ private slots:
         QVERIFY(menu->hasFocus());
 
         QGuiApplication::clipboard()->setText(u"1:00"_s);
-        QTest::keyClick(w.get<QPushButton>("sectionToggle"), Qt::Key_Space);
+        QTest::keyClick(w.get<QAbstractButton>("sectionToggle"), Qt::Key_Space);
         auto* start = w.get<QLineEdit>("sectionStart");
         QVERIFY(start->hasFocus());
         QTest::keyClick(start, Qt::Key_V, Qt::ControlModifier);

@@ -2,13 +2,12 @@
 
 #include "DownloadModel.h"
 #include "widgets/Appearance.h"
-#include "widgets/LinkButton.h"
+#include "widgets/DisclosureButton.h"
 #include "widgets/Palette.h"
 #include "widgets/Typography.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace orvanto {
@@ -22,16 +21,28 @@ SectionFields::SectionFields(DownloadModel& model, QWidget* parent)
 
     auto* toggleRow = new QHBoxLayout;
     toggleRow->setSpacing(12);
-    m_toggle = makeLinkButton(tr("Seulement un extrait…"), 12, this);
+    // A disclosure in the link's colours: a screen reader hears whether the bounds are out.
+    m_toggle = new DisclosureButton(this);
     m_toggle->setObjectName(QStringLiteral("sectionToggle"));
-    // Pressed while the fields are out: a screen reader says which.
-    m_toggle->setCheckable(true);
-    toggleRow->addWidget(m_toggle);
+    m_toggle->setText(tr("Seulement un extrait…"));
+    m_toggle->setAutoRaise(true);
+    m_toggle->setFont(typeface(12));
+    m_toggle->setIconSize(QSize(8, 8));
+    m_toggle->setCursor(Qt::PointingHandCursor);
+    setTextColour(m_toggle, Palette::cyan);
+    m_toggle->setStyleSheet(
+        QStringLiteral("QToolButton { border: 1px solid transparent; border-radius: 3px; "
+                       "padding: 0; color: %1; } QToolButton:hover { text-decoration: underline; }"
+                       "QToolButton:focus { border-color: %1; } "
+                       "QToolButton:disabled { color: %2; }")
+            .arg(Palette::cyan.name(), Palette::muted.name()));
+    toggleRow->addWidget(m_toggle, 0, Qt::AlignLeft);
     m_reason = makeLabel(tr("Pas d’extrait quand toute la playlist est téléchargée."), typeface(11),
                          Palette::muted, this);
     m_reason->setObjectName(QStringLiteral("sectionReason"));
     m_reason->setWordWrap(true);
     toggleRow->addWidget(m_reason, 1);
+    toggleRow->addStretch(0);
     column->addLayout(toggleRow);
 
     m_bounds = new QWidget(this);
@@ -75,7 +86,7 @@ QLineEdit* SectionFields::makeField(const QString& name, const QString& example,
 void SectionFields::bind()
 {
     DownloadModel* model = &m_model;
-    connect(m_toggle, &QPushButton::toggled, this, [this](bool out) { fold(!out); });
+    connect(m_toggle, &QToolButton::toggled, this, [this](bool out) { fold(!out); });
     connect(m_start, &QLineEdit::textEdited, model, &DownloadModel::setSectionStart);
     connect(m_end, &QLineEdit::textEdited, model, &DownloadModel::setSectionEnd);
     for (QLineEdit* field : {m_start, m_end})

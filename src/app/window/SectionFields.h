@@ -4,10 +4,10 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace orvanto {
 
+class DisclosureButton;
 class DownloadModel;
 
 // "Seulement un extrait…" folds out a start and an end, to take only part of the media.
@@ -32,7 +32,7 @@ private:
     void showPlaylist();
 
     DownloadModel& m_model;
-    QPushButton* m_toggle;
+    DisclosureButton* m_toggle;
     QLabel* m_reason;
     QWidget* m_bounds;
     QLineEdit* m_start;

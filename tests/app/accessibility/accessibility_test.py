@@ -95,6 +95,24 @@ class ScreenReaderView(unittest.TestCase):
                                  ("Enregistre où tu veux", self.folder)):
             self.assertLess(order.index(heading), order.index(control), order)
 
+    def test_1b_extract_bounds_are_named_and_described(self):
+        toggle = self.find_soon(pyatspi.ROLE_PUSH_BUTTON, "Seulement un extrait…")
+        self.assertTrue({pyatspi.STATE_EXPANDABLE, pyatspi.STATE_COLLAPSED} <= states(toggle))
+        action = toggle.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        action.doAction(names.index("Press"))
+        wait_for(lambda: pyatspi.STATE_EXPANDED in states(toggle), "the bounds folded out")
+        for name, description in (
+                ("Début de l’extrait",
+                 "Vide : depuis le début. Sous la forme h:mm:ss, m:ss ou en secondes."),
+                ("Fin de l’extrait",
+                 "Vide : jusqu’à la fin. Sous la forme h:mm:ss, m:ss ou en secondes.")):
+            field = self.find_soon(pyatspi.ROLE_TEXT, name)
+            wait_for(lambda: pyatspi.STATE_SHOWING in states(field), f"{name} shown")
+            self.assertEqual(field.description, description)
+        action.doAction(names.index("Press"))
+        wait_for(lambda: pyatspi.STATE_COLLAPSED in states(toggle), "the bounds folded away")
+
     def test_2_success_is_announced_with_its_title(self):
         self.send("start /success")
         wait_for(lambda: "C’est téléchargé !" in self.announced, "the success announced")

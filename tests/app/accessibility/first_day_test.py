@@ -1,6 +1,7 @@
 """A new user's first two launches of the real orvanto program: the first chooses MP3 and a
-folder, downloads and quits; the second shows MP3 and that folder. Read through the AT-SPI bus,
-as a screen reader reads the window. Run by ./run, which gives it a session bus and an X server of
+folder, downloads and quits; the second shows MP3 and that folder. Then a download cut off by a
+kill of the program waits at the next launch. Read through the AT-SPI bus, as a screen reader
+reads the window. Run by ./run, which gives it a session bus and an X server of
 its own.
 
 Usage: first_day_test.py ORVANTO ENGINE_RUNNER FAKE_ENGINE"""
@@ -15,7 +16,7 @@ import unittest
 
 import pyatspi
 
-from atspi_support import TIMEOUT, application_environment, start_bus, wait_for, walk
+from atspi_support import TIMEOUT, application_environment, start_bus, states, wait_for, walk
 
 ORVANTO, RUNNER, FAKE_ENGINE = sys.argv[1:4]
 del sys.argv[1:4]
@@ -140,6 +141,46 @@ class FirstDay(unittest.TestCase):
         process, app = self.launch()
         wait_for(lambda: find(app, pyatspi.ROLE_LABEL, folder), "the folder of the first launch")
         self.assertEqual(self.shown_format(app), [MP3])
+        self.quit(process)
+
+    def cancel_button(self, app):
+        """"Annuler", while a run shows it."""
+        button = find(app, pyatspi.ROLE_PUSH_BUTTON, "Annuler")
+        return button if button and pyatspi.STATE_SHOWING in states(button) else None
+
+    def test_then_a_download_cut_off_by_a_kill_waits_for_the_next_launch(self):
+        link = "https://fake.test/wait"
+        process, app = self.launch(link)
+        press(wait_for(lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "Télécharger"), "the start"))
+        wait_for(lambda: self.cancel_button(app), "the run")
+        # On disk before the kill: the settings are written from a thread soon after the start.
+        config = os.path.join(os.environ["HOME"], ".config")
+        def remembered():
+            for folder, _, names in os.walk(config):
+                for name in names:
+                    with open(os.path.join(folder, name), encoding="utf-8") as settings:
+                        if link in settings.read():
+                            return True
+            return False
+        wait_for(remembered, "the run remembered")
+        process.kill()
+        process.wait(timeout=TIMEOUT)
+
+        process, app = self.launch()
+        sentence = f"Le téléchargement de « {link} » a été interrompu."
+        wait_for(lambda: find(app, None, sentence), "the offer to resume")
+        self.assertIsNotNone(find(app, pyatspi.ROLE_PUSH_BUTTON, "Oublier"))
+        self.assertIsNone(self.cancel_button(app), "it started by itself")
+        press(find(app, pyatspi.ROLE_PUSH_BUTTON, "Reprendre"))
+        cancel = wait_for(lambda: self.cancel_button(app), "the resumed run")
+        press(cancel)
+        wait_for(lambda: find(app, None, "Téléchargement annulé."), "the cancel")
+        self.quit(process)
+
+        # A cancel lets it go.
+        process, app = self.launch()
+        self.format_menu(app)
+        self.assertIsNone(find(app, None, sentence))
         self.quit(process)
 
 
