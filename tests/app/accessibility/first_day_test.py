@@ -7,7 +7,6 @@ its own.
 Usage: first_day_test.py ORVANTO ENGINE_RUNNER FAKE_ENGINE"""
 
 import os
-import shutil
 import signal
 import subprocess
 import sys
@@ -16,24 +15,12 @@ import unittest
 
 import pyatspi
 
-from atspi_support import TIMEOUT, application_environment, start_bus, states, wait_for, walk
+from atspi_support import (TIMEOUT, find, install_tree, launch, press, start_bus, states,
+                           wait_for, walk)
 
 ORVANTO, RUNNER, FAKE_ENGINE = sys.argv[1:4]
 del sys.argv[1:4]
 MP3 = "Audio MP3 · meilleure qualité"
-
-
-def find(root, role, name=None):
-    for node in walk(root):
-        if role in (None, node.getRole()) and name in (None, node.name):
-            return node
-    return None
-
-
-def press(node, name="Press"):
-    action = node.queryAction()
-    names = [action.getName(i) for i in range(action.nActions)]
-    action.doAction(names.index(name))
 
 
 def click(node):
@@ -41,20 +28,13 @@ def click(node):
     pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, "b1c")
 
 
-def install_tree(prefix):
-    """Orvanto in an install tree of its own, with the fake engine as yt-dlp."""
-    engines = os.path.join(prefix, "libexec/orvanto/engines")
-    os.makedirs(engines)
-    os.makedirs(os.path.join(prefix, "bin"))
-    shutil.copy(ORVANTO, os.path.join(prefix, "bin/orvanto"))
-    shutil.copy(RUNNER, os.path.join(prefix, "libexec/orvanto/engine-runner"))
-    shutil.copy(FAKE_ENGINE, os.path.join(engines, "yt-dlp"))
-    for name in ("ffmpeg", "ffprobe", "deno"):
-        path = os.path.join(engines, name)
-        with open(path, "w") as stub:
-            stub.write("#!/bin/sh\nexit 0\n")
-        os.chmod(path, 0o755)
-    return os.path.join(prefix, "bin/orvanto")
+def stub(folder):
+    """A program that does nothing, for the components the fake engine never calls."""
+    path = os.path.join(folder, "stub")
+    with open(path, "w") as script:
+        script.write("#!/bin/sh\nexit 0\n")
+    os.chmod(path, 0o755)
+    return path
 
 
 class FirstDay(unittest.TestCase):
@@ -62,7 +42,10 @@ class FirstDay(unittest.TestCase):
     def setUpClass(cls):
         cls.bus = start_bus()
         cls.work = tempfile.TemporaryDirectory()
-        cls.program = install_tree(os.path.join(cls.work.name, "prefix"))
+        nothing = stub(cls.work.name)
+        cls.program = install_tree(os.path.join(cls.work.name, "prefix"), ORVANTO, RUNNER,
+                                   {"yt-dlp": FAKE_ENGINE, "ffmpeg": nothing, "ffprobe": nothing,
+                                    "deno": nothing})
 
     @classmethod
     def tearDownClass(cls):
@@ -71,13 +54,7 @@ class FirstDay(unittest.TestCase):
         cls.work.cleanup()
 
     def launch(self, *arguments):
-        process = subprocess.Popen([self.program, *arguments], env=application_environment())
-        desktop = pyatspi.Registry.getDesktop(0)
-        def ours():
-            apps = [a for a in desktop if a is not None]
-            return next((a for a in apps if a.get_process_id() == process.pid), None)
-        app = wait_for(ours, "orvanto on the bus")
-        return process, app
+        return launch(self.program, *arguments)
 
     def quit(self, process):
         # The quit that the desktop asks for at log-out.
