@@ -517,18 +517,34 @@ private slots:
         saveSnapshot(w.window, u"finished"_s);
     }
 
-    // While a link opens the bar is busy, calmly: at most its 10 frames a second.
+    // While a link opens the bar is busy, calmly: still for its first 1.5 s (most links open
+    // within them), then at most 4 frames a second; none while the window is minimised.
     void busyBarIsCalm()
     {
         Window w;
-        QVERIFY(w.run.startWaiting(u"/wait"_s) > 0);
         auto* bar = w.get<ProgressBar>("progressBar");
-        QVERIFY(bar->isBusy());
         PaintCounter paints(bar);
-        QTest::qWait(2000);
-        QVERIFY2(paints.count >= 1 && paints.count <= 22,
-                 qPrintable(QString::number(paints.count)));
+        QElapsedTimer clock;
+        clock.start(); // before the busy phase starts: its 1.5 s end later than ours
+        w.run.startLink(u"/wait"_s);
+        QVERIFY(bar->isBusy());
+        QTest::qWait(int(1400 - clock.elapsed()));
+        QVERIFY2(paints.count <= 2, qPrintable(QString::number(paints.count))); // shown, once
+        const int still = paints.count;
+        QTest::qWait(int(3500 - clock.elapsed()));
+        // 2 s of frames at 4 a second, and a paint or two of the page besides.
+        QVERIFY2(paints.count - still >= 2 && paints.count - still <= 10,
+                 qPrintable(QString::number(paints.count - still)));
         saveSnapshot(w.window, u"busy"_s);
+
+        w.window.showMinimized();
+        QTest::qWait(500);
+        const int minimised = paints.count;
+        QTest::qWait(1000);
+        QCOMPARE(paints.count, minimised);
+        w.window.showNormal();
+        QTRY_VERIFY(paints.count > minimised);
+        QVERIFY(w.run.waitForLog(u"ready "_s));
         w.finish();
     }
 

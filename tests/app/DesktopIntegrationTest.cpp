@@ -7,6 +7,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
@@ -175,12 +176,16 @@ private slots:
             SLOT(onUpdate(QString, QVariantMap))));
         EngineRun run;
         TaskbarProgress progress(*run.model, appId);
+        QElapsedTimer clock;
+        clock.start();
         run.startLink(u"/success"_s);
         QVERIFY(run.waitUntilIdle());
-        // The fake engine reports 1024, 2048 and 4096 of 4096 bytes.
-        const QList<QPair<double, bool>> expected{
-            {0.25, true}, {0.5, true}, {1.0, true}, {0.0, false}};
+        // The fake engine reports 1024, 2048 and 4096 of 4096 bytes at once, then ends: the
+        // first share goes out, and a second later the state as it then stands.
+        const QList<QPair<double, bool>> expected{{0.25, true}, {0.0, false}};
         QVERIFY(waitUntil([&] { return listener.updates.size() >= expected.size(); }, 5000));
+        QCOMPARE_GE(clock.elapsed(), TaskbarProgress::minimumGapMs);
+        QTest::qWait(TaskbarProgress::minimumGapMs + 200);
         QCOMPARE(listener.updates, expected);
         QCOMPARE(listener.uris.first(), u"application://"_s + appId + u".desktop"_s);
     }

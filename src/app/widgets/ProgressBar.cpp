@@ -12,8 +12,9 @@ namespace orvanto {
 
 namespace {
 
-// One pass of the busy segment, from off the left edge to off the right edge.
-constexpr int framesPerPass = 15;
+// One pass of the busy segment, from off the left edge to off the right edge: 2.5 s.
+constexpr int framesPerPass = 10;
+constexpr int frameMs = 1000 / ProgressBar::framesPerSecond;
 
 void fillRounded(QPainter& painter, const QRectF& area, const QColor& colour)
 {
@@ -36,7 +37,6 @@ ProgressBar::ProgressBar(QWidget* parent) : QWidget(parent)
     // Opaque on the window's colour, as the bar lies on the page: each new value repaints the
     // bar alone, not the status block and the page behind it.
     setAutoFillBackground(true);
-    m_frames.setInterval(1000 / framesPerSecond);
     connect(&m_frames, &QTimer::timeout, this, &ProgressBar::nextFrame);
 }
 
@@ -51,6 +51,9 @@ void ProgressBar::setShare(std::optional<double> share)
     m_value = value;
     update();
     if (wasBusy != isBusy()) {
+        // A new busy phase starts still.
+        m_busy.restart();
+        m_frame = 0;
         QAccessible::State busy;
         busy.busy = true;
         QAccessibleStateChangeEvent event(this, busy);
@@ -82,7 +85,7 @@ void ProgressBar::paintEvent(QPaintEvent*)
     if (isBusy()) {
         // Painting is what shows the bar busy; the frames run only while it is painted.
         if (!m_frames.isActive())
-            m_frames.start();
+            m_frames.start(int(std::max<qint64>(stillMs - m_busy.elapsed(), frameMs)));
         const qreal segment = track.width() / 4;
         const qreal travel = track.width() + segment;
         const qreal left = -segment + travel * m_frame / framesPerPass;
@@ -94,16 +97,34 @@ void ProgressBar::paintEvent(QPaintEvent*)
                     Palette::cyan);
 }
 
+void ProgressBar::showEvent(QShowEvent* event)
+{
+    m_busy.restart();
+    m_frame = 0;
+    window()->installEventFilter(this);
+    QWidget::showEvent(event);
+}
+
+bool ProgressBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && isBusy() && !window()->isMinimized())
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
 void ProgressBar::hideEvent(QHideEvent* event)
 {
     m_frames.stop();
     QWidget::hideEvent(event);
 }
 
+// A minimised window is not painted: its restore repaints the bar, which starts the frames.
 void ProgressBar::nextFrame()
 {
-    if (!isBusy())
+    if (!isBusy() || window()->isMinimized())
         return m_frames.stop();
+    if (m_frames.interval() != frameMs)
+        m_frames.start(frameMs);
     m_frame = (m_frame + 1) % (framesPerPass + 1);
     update();
 }
