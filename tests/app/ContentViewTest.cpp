@@ -925,7 +925,7 @@ private slots:
                                 DownloadFormat::mp3,
                                 folder.path(),
                                 false,
-                                QString(),
+                                u"0:01"_s,
                                 QString(),
                                 u"Clip d’été"_s}
                 .remember();
@@ -953,9 +953,17 @@ private slots:
             QCOMPARE(w.linkField()->text(), u"https://fake.test/success"_s);
             QCOMPARE(w.run.model->format(), DownloadFormat::mp3);
             QCOMPARE(w.get<QComboBox>("formatMenu")->currentIndex(), 3);
+            // The bounds it had are out, and say so, without taking the focus.
+            auto* toggle = w.get<QToolButton>("sectionToggle");
+            QVERIFY(toggle->isChecked());
+            QCOMPARE(toggle->arrowType(), Qt::DownArrow);
+            QCOMPARE(w.get<QLineEdit>("sectionStart")->text(), u"0:01"_s);
+            QVERIFY(w.shown("sectionStart"));
+            QVERIFY(!w.get<QLineEdit>("sectionStart")->hasFocus());
             QVERIFY(w.run.waitUntilIdle());
             QCOMPARE(w.run.model->status(), u"C’est téléchargé !"_s);
-            QVERIFY(QFileInfo::exists(folder.filePath(u"Clip d’été [fake].mp4"_s)));
+            QVERIFY(
+                QFileInfo::exists(folder.filePath(u"Clip d’été [fake] (extrait 0:01–fin).mp4"_s)));
         }
     }
 

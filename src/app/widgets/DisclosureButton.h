@@ -11,7 +11,9 @@ class DisclosureButton : public QToolButton
     Q_OBJECT
 
 public:
-    explicit DisclosureButton(QWidget* parent = nullptr);
+    // Drawn flat, its text in `colour` at `pixelSize`, the cyan frame only while focused.
+    DisclosureButton(const QString& text, int pixelSize, const QColor& colour,
+                     QWidget* parent = nullptr);
 };
 
 } // namespace orvanto

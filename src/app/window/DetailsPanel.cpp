@@ -5,7 +5,6 @@
 #include "widgets/LinkButton.h"
 #include "widgets/LogView.h"
 #include "widgets/Palette.h"
-#include "widgets/Typography.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -37,18 +36,8 @@ DetailsPanel::DetailsPanel(DownloadModel& model, QWidget* parent) : QWidget(pare
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
 
-    m_header = new DisclosureButton(this);
+    m_header = new DisclosureButton(tr("Détails du téléchargement"), 11, Palette::muted, this);
     m_header->setObjectName(QStringLiteral("detailsHeader"));
-    m_header->setText(tr("Détails du téléchargement"));
-    m_header->setAutoRaise(true);
-    m_header->setFont(typeface(11));
-    m_header->setIconSize(QSize(8, 8));
-    m_header->setCursor(Qt::PointingHandCursor);
-    setTextColour(m_header, Palette::muted);
-    m_header->setStyleSheet(
-        QStringLiteral("QToolButton { border: 1px solid transparent; border-radius: 3px; "
-                       "padding: 0; color: %1; } QToolButton:focus { border-color: %2; }")
-            .arg(Palette::muted.name(), Palette::cyan.name()));
     auto* headerRow = new QHBoxLayout;
     headerRow->addWidget(m_header, 0, Qt::AlignLeft);
     headerRow->addStretch(1);

@@ -22,20 +22,8 @@ SectionFields::SectionFields(DownloadModel& model, QWidget* parent)
     auto* toggleRow = new QHBoxLayout;
     toggleRow->setSpacing(12);
     // A disclosure in the link's colours: a screen reader hears whether the bounds are out.
-    m_toggle = new DisclosureButton(this);
+    m_toggle = new DisclosureButton(tr("Seulement un extrait…"), 12, Palette::cyan, this);
     m_toggle->setObjectName(QStringLiteral("sectionToggle"));
-    m_toggle->setText(tr("Seulement un extrait…"));
-    m_toggle->setAutoRaise(true);
-    m_toggle->setFont(typeface(12));
-    m_toggle->setIconSize(QSize(8, 8));
-    m_toggle->setCursor(Qt::PointingHandCursor);
-    setTextColour(m_toggle, Palette::cyan);
-    m_toggle->setStyleSheet(
-        QStringLiteral("QToolButton { border: 1px solid transparent; border-radius: 3px; "
-                       "padding: 0; color: %1; } QToolButton:hover { text-decoration: underline; }"
-                       "QToolButton:focus { border-color: %1; } "
-                       "QToolButton:disabled { color: %2; }")
-            .arg(Palette::cyan.name(), Palette::muted.name()));
     toggleRow->addWidget(m_toggle, 0, Qt::AlignLeft);
     m_reason = makeLabel(tr("Pas d’extrait quand toute la playlist est téléchargée."), typeface(11),
                          Palette::muted, this);
@@ -86,7 +74,9 @@ QLineEdit* SectionFields::makeField(const QString& name, const QString& example,
 void SectionFields::bind()
 {
     DownloadModel* model = &m_model;
-    connect(m_toggle, &QToolButton::toggled, this, [this](bool out) { fold(!out); });
+    connect(m_toggle, &QToolButton::toggled, m_bounds, &QWidget::setVisible);
+    // Only the user's own press moves the focus or clears the bounds.
+    connect(m_toggle, &QToolButton::clicked, this, &SectionFields::pressed);
     connect(m_start, &QLineEdit::textEdited, model, &DownloadModel::setSectionStart);
     connect(m_end, &QLineEdit::textEdited, model, &DownloadModel::setSectionEnd);
     for (QLineEdit* field : {m_start, m_end})
@@ -94,18 +84,17 @@ void SectionFields::bind()
     connect(model, &DownloadModel::sectionStartChanged, this, &SectionFields::showSection);
     connect(model, &DownloadModel::sectionEndChanged, this, &SectionFields::showSection);
     connect(model, &DownloadModel::playlistChanged, this, &SectionFields::showPlaylist);
+    m_bounds->setVisible(false);
     showSection();
     showPlaylist();
 }
 
-void SectionFields::fold(bool folded)
+void SectionFields::pressed(bool out)
 {
-    m_bounds->setVisible(!folded);
-    if (!folded) {
+    if (out)
         m_start->setFocus();
-        return;
-    }
-    m_model.setSection(QString(), QString());
+    else
+        m_model.setSection(QString(), QString());
 }
 
 // Bounds set elsewhere (a resumed download) unfold the fields: nothing applies unseen.
@@ -115,13 +104,8 @@ void SectionFields::showSection()
         m_start->setText(m_model.sectionStart());
     if (m_end->text() != m_model.sectionEnd())
         m_end->setText(m_model.sectionEnd());
-    const bool set = !m_model.sectionStart().isEmpty() || !m_model.sectionEnd().isEmpty();
-    if (set && !m_toggle->isChecked()) {
-        const QSignalBlocker quiet(m_toggle);
+    if (!m_model.sectionStart().isEmpty() || !m_model.sectionEnd().isEmpty())
         m_toggle->setChecked(true);
-        m_bounds->setVisible(true);
-    }
-    m_bounds->setVisible(m_toggle->isChecked());
 }
 
 void SectionFields::showPlaylist()

@@ -27,7 +27,7 @@ signals:
 private:
     QLineEdit* makeField(const QString& name, const QString& example, const QString& meaning);
     void bind();
-    void fold(bool folded);
+    void pressed(bool out);
     void showSection();
     void showPlaylist();
 

@@ -168,8 +168,13 @@ class ScreenReaderJourney(unittest.TestCase):
         mark = self.press("where-am-I", "Format liste déroulante.")
         self.assertIn("Audio MP3 · meilleure qualité.", self.speech.quiet(mark))
 
+    def test_1b_extract_bounds_are_said(self):
+        self.press("Tab", "Seulement un extrait… réduit bouton.")
+        said = self.speech.quiet(self.press("space", "Début texte."))
+        self.assertIn("Vide : depuis le début. Sous la forme h:mm:ss, m:ss ou en secondes.", said)
+
     def test_2_outcomes_are_said_wherever_the_focus_is(self):
-        # The focus stays on the format menu while the download starts and ends.
+        # The downloads start from the harness, the focus left where the keys put it.
         mark = self.speech.mark()
         self.send("start /wait")
         self.speech.wait_for("notification Ouverture du lien…", mark)
