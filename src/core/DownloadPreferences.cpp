@@ -39,7 +39,8 @@ std::optional<Browser> sessionBrowser(std::string_view session)
     return *found;
 }
 
-std::vector<std::string> DownloadPreferences::arguments(DownloadFormat format) const
+std::vector<std::string> DownloadPreferences::arguments(DownloadFormat format,
+                                                        std::string_view aria2c) const
 {
     const bool video = format != DownloadFormat::mp3;
     std::vector<std::string> items;
@@ -56,6 +57,11 @@ std::vector<std::string> DownloadPreferences::arguments(DownloadFormat format) c
         items.insert(items.end(),
                      {"--write-subs", "--sub-langs",
                       subtitles == Subtitles::french ? "fr.*" : "all", "--embed-subs"});
+    }
+    // Colours would reach the log as escape codes when aria2c reports a failure.
+    if (acceleratedDownload && !aria2c.empty()) {
+        items.insert(items.end(), {"--downloader", "http:" + std::string(aria2c),
+                                   "--downloader-args", "aria2c:--enable-color=false"});
     }
     return items;
 }

@@ -52,9 +52,13 @@ struct DownloadPreferences
     std::string browserSession; // empty: none
     bool embedTags = false;
     Subtitles subtitles = Subtitles::none;
+    // Plain http(s) files come through aria2c, over several connections at once; fragments
+    // stay with the engine's own downloader.
+    bool acceleratedDownload = false;
 
-    // The engine options for a download in `format`, in their fixed order.
-    std::vector<std::string> arguments(DownloadFormat format) const;
+    // The engine options for a download in `format`, in their fixed order. `aria2c` is the
+    // program the accelerated download uses; without one, the engine downloads alone.
+    std::vector<std::string> arguments(DownloadFormat format, std::string_view aria2c = {}) const;
 
     friend bool operator==(const DownloadPreferences&, const DownloadPreferences&) = default;
 };

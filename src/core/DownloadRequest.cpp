@@ -135,7 +135,8 @@ std::vector<std::string> DownloadRequest::arguments(const Url& engineFolder) con
 }
 
 std::vector<std::string> DownloadRequest::arguments(const Url& engineFolder,
-                                                    const DownloadPreferences& preferences) const
+                                                    const DownloadPreferences& preferences,
+                                                    std::string_view aria2c) const
 {
     const std::filesystem::path engines = engineFolder.path();
     std::vector<std::string> items{
@@ -185,7 +186,7 @@ std::vector<std::string> DownloadRequest::arguments(const Url& engineFolder,
                                    "res,vcodec:h264,acodec:aac,ext:mp4:m4a",
                                    "--merge-output-format", "mp4", "--remux-video", "mp4"});
     }
-    std::ranges::move(preferences.arguments(m_format), std::back_inserter(items));
+    std::ranges::move(preferences.arguments(m_format, aria2c), std::back_inserter(items));
     if (m_section) {
         items.insert(items.end(), {"--download-sections", m_section->engineRange(),
                                    "--force-keyframes-at-cuts"});

@@ -63,7 +63,8 @@ public:
     // never overwritten by it or resumed into it.
     std::vector<std::string> arguments(const Url& engineFolder) const;
     std::vector<std::string> arguments(const Url& engineFolder,
-                                       const DownloadPreferences& preferences) const;
+                                       const DownloadPreferences& preferences,
+                                       std::string_view aria2c = {}) const;
 
 private:
     DownloadRequest(Url url, Url folder, DownloadFormat format, bool playlist,

@@ -1,5 +1,7 @@
 #include "EngineEvent.h"
 
+#include "Aria2Readout.h"
+
 #include <boost/json/basic_parser_impl.hpp>
 
 #include <algorithm>
@@ -190,6 +192,8 @@ EngineEvent EngineEvent::parse(std::string_view line)
         if (auto event = markedEvent(line))
             return std::move(*event);
     }
+    if (auto readout = parseAria2Readout(line))
+        return {*readout};
     return {Line{std::string(line)}};
 }
 

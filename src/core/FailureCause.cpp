@@ -1,6 +1,8 @@
 #include "FailureCause.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,25 @@ std::string normalised(std::string_view line)
     return result;
 }
 
+// aria2c, when it downloads for the engine, tells why it failed by its exit status alone; the
+// engine passes it on as "ERROR: aria2c exited with code N". Only the statuses that name one
+// cause are read.
+std::optional<FailureCause> aria2cExitCause(std::string_view line)
+{
+    static constexpr std::string_view prefix = "ERROR: aria2c exited with code ";
+    static constexpr std::array<std::pair<int, FailureCause>, 5> statuses{
+        {{2, tooSlow}, {3, notFound}, {6, offline}, {9, diskFull}, {19, offline}}};
+    if (!line.starts_with(prefix))
+        return std::nullopt;
+    const std::string_view digits = line.substr(prefix.size());
+    int status = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), status);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    const auto found = std::ranges::find(statuses, status, &std::pair<int, FailureCause>::first);
+    return found == statuses.end() ? std::nullopt : std::optional(found->second);
+}
+
 } // namespace
 
 FailureHint failureHint(FailureCause cause)
@@ -144,6 +165,8 @@ std::optional<FailureCause> classifyEngineLine(std::string_view line)
     const bool error = line.starts_with("ERROR:");
     if (!error && !line.starts_with("WARNING:"))
         return std::nullopt;
+    if (const auto cause = aria2cExitCause(line))
+        return cause;
     const std::string text = normalised(line);
     for (const Entry& entry : entries) {
         if (!error && !entry.alsoInWarnings)

@@ -265,12 +265,19 @@ TEST(Arguments, PreferencesComeBeforeTheTailInAFixedOrder)
     const DownloadPreferences all{.browserSession = "chromium:/home/user/profile",
                                   .embedTags = true,
                                   .subtitles = Subtitles::all};
+    DownloadPreferences accelerated;
+    accelerated.acceleratedDownload = true;
+    DownloadPreferences allAccelerated = all;
+    allAccelerated.acceleratedDownload = true;
     const Items tagItems{"--embed-metadata", "--embed-thumbnail", "--convert-thumbnails", "jpg"};
+    const Items aria2cItems{"--downloader", "http:/usr/bin/aria2c", "--downloader-args",
+                            "aria2c:--enable-color=false"};
     struct Case
     {
         DownloadFormat format;
         DownloadPreferences preferences;
         Items extra;
+        std::string aria2c = "";
     };
     const std::vector<Case> cases{
         {DownloadFormat::videoBest, session, {"--cookies-from-browser", "firefox"}},
@@ -291,6 +298,22 @@ TEST(Arguments, PreferencesComeBeforeTheTailInAFixedOrder)
          all,
          {"--cookies-from-browser", "chromium:/home/user/profile", "--embed-metadata",
           "--embed-thumbnail", "--convert-thumbnails", "jpg"}},
+        {DownloadFormat::videoBest, accelerated, aria2cItems, "/usr/bin/aria2c"},
+        {DownloadFormat::mp3, accelerated, aria2cItems, "/usr/bin/aria2c"},
+        // Asked for, but no aria2c to be found: the engine downloads alone.
+        {DownloadFormat::videoBest, accelerated, {}},
+        // Found, but not asked for.
+        {DownloadFormat::mp3,
+         all,
+         {"--cookies-from-browser", "chromium:/home/user/profile", "--embed-metadata",
+          "--embed-thumbnail", "--convert-thumbnails", "jpg"},
+         "/usr/bin/aria2c"},
+        {DownloadFormat::mp3,
+         allAccelerated,
+         {"--cookies-from-browser", "chromium:/home/user/profile", "--embed-metadata",
+          "--embed-thumbnail", "--convert-thumbnails", "jpg", "--downloader",
+          "http:/usr/bin/aria2c", "--downloader-args", "aria2c:--enable-color=false"},
+         "/usr/bin/aria2c"},
     };
     for (const bool playlist : {false, true}) {
         for (const Case& c : cases) {
@@ -299,7 +322,7 @@ TEST(Arguments, PreferencesComeBeforeTheTailInAFixedOrder)
                                         Url::fileUrl("/home/user/Vidéos"), c.format, playlist);
             const Url engines = Url::fileUrl("/opt/orvanto/engines");
             const Items plain = request->arguments(engines);
-            const Items items = request->arguments(engines, c.preferences);
+            const Items items = request->arguments(engines, c.preferences, c.aria2c);
             const std::size_t tail = playlist ? 3 : 5; // the playlist choice, "--", the link
             Items expected(plain.begin(), plain.end() - std::ptrdiff_t(tail));
             expected.insert(expected.end(), c.extra.begin(), c.extra.end());

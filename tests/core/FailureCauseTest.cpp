@@ -123,6 +123,12 @@ TEST(FailureCause, EngineLinesNameTheirCause)
         {"ERROR: file is not a database", FailureCause::browserSessionUnreadable},
         {"ERROR: failed to load cookies", FailureCause::browserSessionUnreadable},
         {"ERROR: [generic] x: unable to download webpage: Http error 404", FailureCause::notFound},
+        // aria2c's exit status, passed on by the engine (the disk one as seen on a full disk).
+        {"ERROR: aria2c exited with code 9", FailureCause::diskFull},
+        {"ERROR: aria2c exited with code 3", FailureCause::notFound},
+        {"ERROR: aria2c exited with code 2", FailureCause::tooSlow},
+        {"ERROR: aria2c exited with code 6", FailureCause::offline},
+        {"ERROR: aria2c exited with code 19", FailureCause::offline},
     };
     for (const auto& [line, cause] : rows)
         EXPECT_EQ(classifyEngineLine(line), cause) << line;
@@ -143,6 +149,12 @@ TEST(FailureCause, OtherLinesNameNothing)
         "ERROR: Interrupted by user",
         "ERROR: [download] Got error: Remote end closed connection without response. Giving up "
         "after 3 retries",
+        // aria2c statuses that name no single cause, or a number cut short.
+        "ERROR: aria2c exited with code 1",
+        "ERROR: aria2c exited with code 7",
+        "ERROR: aria2c exited with code 22",
+        "ERROR: aria2c exited with code 9x",
+        "WARNING: aria2c exited with code 9",
         "",
     };
     for (const std::string& line : lines)
