@@ -58,10 +58,13 @@ std::vector<std::string> DownloadPreferences::arguments(DownloadFormat format,
                      {"--write-subs", "--sub-langs",
                       subtitles == Subtitles::french ? "fr.*" : "all", "--embed-subs"});
     }
-    // Colours would reach the log as escape codes when aria2c reports a failure.
+    // Colours would reach the log as escape codes when aria2c reports a failure. A cancel
+    // kills aria2c right after its interrupt, before it can note what it has: its notes are
+    // saved every second instead of every ten, so that a next run resumes the partial file.
     if (acceleratedDownload && !aria2c.empty()) {
-        items.insert(items.end(), {"--downloader", "http:" + std::string(aria2c),
-                                   "--downloader-args", "aria2c:--enable-color=false"});
+        items.insert(items.end(),
+                     {"--downloader", "http:" + std::string(aria2c), "--downloader-args",
+                      "aria2c:--enable-color=false --auto-save-interval=1"});
     }
     return items;
 }

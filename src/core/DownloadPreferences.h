@@ -56,8 +56,8 @@ struct DownloadPreferences
     // stay with the engine's own downloader.
     bool acceleratedDownload = false;
 
-    // The engine options for a download in `format`, in their fixed order. `aria2c` is the
-    // program the accelerated download uses; without one, the engine downloads alone.
+    // The engine options for a download in `format`, in their fixed order. `aria2c` is what the
+    // engine runs as aria2c for an accelerated download; without one, the engine downloads alone.
     std::vector<std::string> arguments(DownloadFormat format, std::string_view aria2c = {}) const;
 
     friend bool operator==(const DownloadPreferences&, const DownloadPreferences&) = default;

@@ -9,8 +9,8 @@ namespace orvanto {
 namespace {
 
 constexpr std::array<std::string_view, 4> droppedPrefixes{"PYTHON", "DYLD_", "YTDLP_", "LD_"};
-constexpr std::array<std::string_view, 4> replacedNames{"PATH", "PYTHONUTF8",
-                                                        "DENO_NO_UPDATE_CHECK", "DENO_NO_PROMPT"};
+constexpr std::array<std::string_view, 5> replacedNames{
+    "PATH", "PYTHONUTF8", "DENO_NO_UPDATE_CHECK", "DENO_NO_PROMPT", aria2cVariable};
 
 std::string_view nameOf(std::string_view entry)
 {
@@ -28,7 +28,8 @@ bool isDropped(std::string_view entry)
 } // namespace
 
 std::vector<std::string> engineEnvironment(std::span<const std::string> inherited,
-                                           const std::filesystem::path& engineFolder)
+                                           const std::filesystem::path& engineFolder,
+                                           const std::filesystem::path& aria2c)
 {
     std::vector<std::string> result;
     result.reserve(inherited.size() + replacedNames.size());
@@ -38,6 +39,8 @@ std::vector<std::string> engineEnvironment(std::span<const std::string> inherite
     result.emplace_back("PYTHONUTF8=1");
     result.emplace_back("DENO_NO_UPDATE_CHECK=1");
     result.emplace_back("DENO_NO_PROMPT=1");
+    if (!aria2c.empty())
+        result.push_back(std::string(aria2cVariable) + "=" + aria2c.string());
     return result;
 }
 

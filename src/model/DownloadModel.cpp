@@ -247,7 +247,11 @@ void DownloadModel::start()
     const QString engines = bundle.enginesFolder();
     std::vector<std::string> arguments{QFile::encodeName(bundle.ytDlp()).toStdString()};
     m_preferences = PreferencesStore::load();
-    std::ranges::move(request->arguments(coreUrl(engines), m_preferences),
+    const QString aria2c =
+        m_preferences.acceleratedDownload ? PreferencesStore::aria2c() : QString();
+    const std::string aria2cLines =
+        aria2c.isEmpty() ? std::string() : QFile::encodeName(bundle.aria2cLines()).toStdString();
+    std::ranges::move(request->arguments(coreUrl(engines), m_preferences, aria2cLines),
                       std::back_inserter(arguments));
     // Refused here, as the launch itself would refuse it, so the state stays as it was.
     if (!passesAsArguments(arguments))
@@ -260,13 +264,15 @@ void DownloadModel::start()
                                         "Orvanto depuis ") +
                          BuildSettings::makerUrl() + QLatin1Char('.'));
     m_runSection = request->section();
-    launch(bundle, arguments);
+    launch(bundle, arguments, aria2c);
 }
 
-void DownloadModel::launch(const EngineBundle& bundle, const std::vector<std::string>& arguments)
+void DownloadModel::launch(const EngineBundle& bundle, const std::vector<std::string>& arguments,
+                           const QString& aria2c)
 {
     const std::string enginesPath = QFile::encodeName(bundle.enginesFolder()).toStdString();
-    const auto environment = engineEnvironment(inheritedEnvironment(), enginesPath);
+    const auto environment = engineEnvironment(inheritedEnvironment(), enginesPath,
+                                               QFile::encodeName(aria2c).toStdString());
 
     std::expected<std::shared_ptr<EngineProcess>, int> process;
     {

@@ -134,7 +134,9 @@ private:
     void setFolder(const QUrl& folder);
     void offerInterrupted();
     void failStart(const QString& reason);
-    void launch(const EngineBundle& bundle, const std::vector<std::string>& arguments);
+    // `aria2c`: the program an accelerated download runs, if any.
+    void launch(const EngineBundle& bundle, const std::vector<std::string>& arguments,
+                const QString& aria2c);
     void readOutput();
     void applyProgress(const EngineEvent::Progress& progress, ChangeBatch& changes);
     void appendLog(const QString& line, ChangeBatch& changes);

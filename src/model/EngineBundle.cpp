@@ -24,6 +24,11 @@ QString EngineBundle::engine(const QString& name) const
     return m_enginesFolder + QLatin1Char('/') + name;
 }
 
+QString EngineBundle::aria2cLines() const
+{
+    return QFileInfo(m_launcher).path() + QStringLiteral("/aria2c-lines");
+}
+
 QStringList EngineBundle::requiredFiles() const
 {
     return {m_launcher, ytDlp(), engine(QStringLiteral("ffmpeg")),

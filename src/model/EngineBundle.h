@@ -19,6 +19,8 @@ public:
     const QString& enginesFolder() const { return m_enginesFolder; }
     QString engine(const QString& name) const;
     QString ytDlp() const { return engine(QStringLiteral("yt-dlp")); }
+    // What the engine runs as aria2c, beside the launcher; not required.
+    QString aria2cLines() const;
 
     // The launcher, yt-dlp, ffmpeg, ffprobe and deno, in the order they are checked.
     QStringList requiredFiles() const;

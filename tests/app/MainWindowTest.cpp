@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -187,6 +188,48 @@ private slots:
         QVERIFY(run.waitUntilIdle());
         QCOMPARE(run.model->hint().text, u"Le site veut vérifier que tu n’es pas un robot."_s);
         QVERIFY(!action->isVisible());
+    }
+
+    // "Téléchargement accéléré" is offered only where aria2c is on the user's PATH, and once
+    // ticked the engine is handed that very program; unticked, the engine downloads alone.
+    void acceleratedDownloadOnlyWhereAria2cIs()
+    {
+        QTemporaryDir bin;
+        const QByteArray realPath = qgetenv("PATH");
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", realPath);
+            writeSetting(u"acceleratedDownload"_s, QString());
+        });
+        qputenv("PATH", bin.path().toUtf8());
+        LookedAtWindow shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        EngineRun& run = shown.run;
+        QPointer<PreferencesDialog> dialog = shown.window.openPreferences();
+        QVERIFY(!dialog->findChild<QCheckBox*>(u"acceleratedDownload"_s));
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+
+        QFile aria2c(bin.filePath(u"aria2c"_s));
+        QVERIFY(aria2c.open(QIODevice::WriteOnly));
+        aria2c.close();
+        aria2c.setPermissions(aria2c.permissions() | QFile::ExeOwner);
+        dialog = shown.window.openPreferences();
+        auto* accelerated = child<QCheckBox>(*dialog, "acceleratedDownload");
+        QVERIFY(accelerated->isVisibleTo(dialog));
+        QVERIFY(!accelerated->isChecked());
+        QVERIFY(accelerated->accessibleDescription().contains(u"plusieurs connexions"_s));
+        const auto downloaderSaid = [&] {
+            run.startLink(u"/downloader"_s);
+            return run.waitUntilIdle() ? run.model->log().join(u'\n') : u"no end"_s;
+        };
+        QVERIFY(downloaderSaid().contains(u"downloader native"_s));
+        QTest::keyClick(accelerated, Qt::Key_Space);
+        QCOMPARE(readSetting(u"acceleratedDownload"_s).toString(), u"true"_s);
+        QVERIFY(downloaderSaid().contains(u"/aria2c-lines for "_s + aria2c.fileName()));
+        saveSnapshot(*dialog, u"preferences-accelerated"_s);
+        QTest::keyClick(accelerated, Qt::Key_Space);
+        QCOMPARE(readSetting(u"acceleratedDownload"_s).toString(), u"false"_s);
+        QVERIFY(downloaderSaid().contains(u"downloader native"_s));
     }
 
     // An engine too old for the site: the hint leads to the update dialog, which tells what is

@@ -271,7 +271,7 @@ TEST(Arguments, PreferencesComeBeforeTheTailInAFixedOrder)
     allAccelerated.acceleratedDownload = true;
     const Items tagItems{"--embed-metadata", "--embed-thumbnail", "--convert-thumbnails", "jpg"};
     const Items aria2cItems{"--downloader", "http:/usr/bin/aria2c", "--downloader-args",
-                            "aria2c:--enable-color=false"};
+                            "aria2c:--enable-color=false --auto-save-interval=1"};
     struct Case
     {
         DownloadFormat format;
@@ -312,7 +312,8 @@ TEST(Arguments, PreferencesComeBeforeTheTailInAFixedOrder)
          allAccelerated,
          {"--cookies-from-browser", "chromium:/home/user/profile", "--embed-metadata",
           "--embed-thumbnail", "--convert-thumbnails", "jpg", "--downloader",
-          "http:/usr/bin/aria2c", "--downloader-args", "aria2c:--enable-color=false"},
+          "http:/usr/bin/aria2c", "--downloader-args",
+          "aria2c:--enable-color=false --auto-save-interval=1"},
          "/usr/bin/aria2c"},
     };
     for (const bool playlist : {false, true}) {

@@ -21,3 +21,16 @@ TEST(EngineEnvironment, DropsOverridesAndReplacesPath)
                                "PATH=/opt/orvanto/engines:/usr/bin:/bin:/usr/sbin:/sbin",
                                "PYTHONUTF8=1", "DENO_NO_UPDATE_CHECK=1", "DENO_NO_PROMPT=1"}));
 }
+
+// Only the aria2c Orvanto found is named; an inherited one never reaches the engine.
+TEST(EngineEnvironment, NamesTheAria2cFound)
+{
+    const std::vector<std::string> inherited{"HOME=/home/user", "ORVANTO_ARIA2C=/evil"};
+    const std::vector<std::string> common{"HOME=/home/user",
+                                          "PATH=/e:/usr/bin:/bin:/usr/sbin:/sbin", "PYTHONUTF8=1",
+                                          "DENO_NO_UPDATE_CHECK=1", "DENO_NO_PROMPT=1"};
+    EXPECT_EQ(engineEnvironment(inherited, "/e"), common);
+    std::vector<std::string> named = common;
+    named.emplace_back("ORVANTO_ARIA2C=/home/user/.local/bin/aria2c");
+    EXPECT_EQ(engineEnvironment(inherited, "/e", "/home/user/.local/bin/aria2c"), named);
+}

@@ -67,7 +67,8 @@ private slots:
 
     void treeHasItsShape()
     {
-        for (const QString& program : {u"bin/orvanto"_s, u"libexec/orvanto/engine-runner"_s})
+        for (const QString& program : {u"bin/orvanto"_s, u"libexec/orvanto/engine-runner"_s,
+                                       u"libexec/orvanto/aria2c-lines"_s})
             QVERIFY2(QFileInfo(installed(program)).isExecutable(), qPrintable(program));
         QVERIFY(QFileInfo(installed(u"libexec/orvanto/engines"_s)).isDir());
         QVERIFY(QFileInfo::exists(

@@ -53,6 +53,7 @@ TestBundle::TestBundle()
     const EngineBundle target = bundle();
     install(QStringLiteral(ORVANTO_ENGINE_RUNNER), target.launcher());
     install(QStringLiteral(ORVANTO_FAKE_ENGINE), target.ytDlp());
+    install(QStringLiteral(ORVANTO_ARIA2C_LINES), target.aria2cLines());
     for (const char* name : {"ffmpeg", "ffprobe", "deno"})
         installScript(target.engine(QLatin1String(name)), "#!/bin/sh\nexit 0\n");
 }

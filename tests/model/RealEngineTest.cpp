@@ -2,6 +2,7 @@
 // and launcher, against media made here with ffmpeg and served on 127.0.0.1.
 
 #include "ModelTestSupport.h"
+#include "PreferencesStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -102,6 +103,13 @@ db.execute("INSERT INTO moz_cookies (name, value, host, path, expiry, lastAccess
 db.commit()
 )py";
 
+bool sameContent(const QString& one, const QString& other)
+{
+    QFile a(one);
+    QFile b(other);
+    return a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
+}
+
 QStringList filesIn(const QString& folder)
 {
     QStringList names = QDir(folder).entryList(QDir::Files);
@@ -127,6 +135,18 @@ class RealEngineTest : public QObject
         auto engineRun = std::make_unique<EngineRun>();
         m_engines.linkInto(engineRun->bundle);
         return engineRun;
+    }
+
+    // Turns the accelerated download on or off for the runs to come; nothing where it is asked
+    // for and aria2c is not installed.
+    std::optional<QScopeGuard<std::function<void()>>> accelerate(bool on)
+    {
+        if (on && PreferencesStore::aria2c().isEmpty())
+            return std::nullopt;
+        DownloadPreferences preferences;
+        preferences.acceleratedDownload = on;
+        PreferencesStore::save(preferences);
+        return QScopeGuard<std::function<void()>>([] { PreferencesStore::save({}); });
     }
 
     void startDownload(EngineRun& engineRun, const QString& path, DownloadFormat format,
@@ -213,6 +233,7 @@ class RealEngineTest : public QObject
             big[i] = char((i * 2654435761u) >> 13);
         QVERIFY(writeFile(dir + u"big.mp4"_s, big));
         QVERIFY(writeFile(dir + u"mid.mp4"_s, big.left(1024 * 1024)));
+        QVERIFY(writeFile(dir + u"huge.mp4"_s, big + big + big + big));
     }
 
 private slots:
@@ -576,9 +597,20 @@ private slots:
     }
 
     // A folder on a small file system: the engine's full disk, and a run that ends with status
-    // 0 on a disk left full (as ffmpeg does during an MP3 extraction), are both failures.
+    // 0 on a disk left full (as ffmpeg does during an MP3 extraction), are both failures. aria2c,
+    // for an accelerated download, tells it by its exit status alone.
+    void fullDisk_data()
+    {
+        QTest::addColumn<bool>("accelerated");
+        QTest::newRow("engine") << false;
+        QTest::newRow("aria2c") << true;
+    }
     void fullDisk()
     {
+        QFETCH(bool, accelerated);
+        const auto downloader = accelerate(accelerated);
+        if (accelerated && !downloader)
+            QSKIP("aria2c is not installed");
         QTemporaryDir mountPoint;
         const QString folder = mountPoint.path();
         QProcess mount;
@@ -629,6 +661,68 @@ private slots:
                  qPrintable(engineRun->model->log().join(u'\n')));
         QCOMPARE(engineRun->model->files().size(), files);
         QCOMPARE(filesIn(engineRun->downloads.path()).size(), files);
+    }
+
+    // "Téléchargement accéléré" on a server that caps each connection: aria2c's readout moves
+    // the bar and names the speed, and stays out of the log; a cancel stops aria2c with the
+    // engine and keeps its partial file, which the next run completes.
+    void acceleratedDownload()
+    {
+        const auto downloader = accelerate(true);
+        if (!downloader)
+            QSKIP("aria2c is not installed");
+        const auto engineRun = realRun();
+        DownloadModel& model = *engineRun->model;
+        QList<double> shares;
+        connect(&model, &DownloadModel::fractionChanged, this, [&] {
+            if (model.fraction())
+                shares.append(*model.fraction());
+        });
+        QStringList details;
+        connect(&model, &DownloadModel::detailChanged, this,
+                [&] { details.append(model.detail()); });
+        startDownload(*engineRun, u"/slow/big.mp4"_s, DownloadFormat::videoBest);
+        QVERIFY(engineRun->waitUntilIdle(90'000));
+        const QString log = model.log().join(u'\n');
+        QVERIFY2(model.status() == succeeded, qPrintable(log));
+        QVERIFY2(std::ranges::any_of(shares, [](double share) { return share > 0 && share < 1; }),
+                 qPrintable(log));
+        QVERIFY(std::ranges::is_sorted(shares));
+        QVERIFY2(std::ranges::any_of(
+                     details, [](const QString& detail) { return detail.contains(u"/s"_s); }),
+                 qPrintable(details.join(u" | ")));
+        QVERIFY2(!log.contains(u"[#"_s) && !log.contains(u"\x1b"_s), qPrintable(log));
+        const QString file = engineRun->downloads.filePath(u"big [big].mp4"_s);
+        QVERIFY(sameContent(file, m_media.filePath(u"big.mp4"_s)));
+        QVERIFY(QFile::remove(file));
+
+        // aria2c notes what it has every second, and the engine kills it right after the
+        // interrupt: a cancel a second or more in leaves notes with something in them.
+        startDownload(*engineRun, u"/slow/huge.mp4"_s, DownloadFormat::videoBest);
+        QVERIFY(waitUntil([&] { return model.fraction().value_or(0) >= 0.25; }, 60'000));
+        model.cancel();
+        QVERIFY(engineRun->waitUntilIdle(10'000));
+        QCOMPARE(model.status(), cancelled);
+        QVERIFY(
+            waitUntil([&] { return runningFrom(engineRun->downloads.path()).isEmpty(); }, 3000));
+        QCOMPARE(filesIn(engineRun->downloads.path()).join(u", "),
+                 u"huge [huge].mp4.part, huge [huge].mp4.part.aria2"_s);
+
+        // A mark in what the partial file already holds: a resume keeps it, a fresh start
+        // would not.
+        const QString huge = engineRun->downloads.filePath(u"huge [huge].mp4"_s);
+        QFile part(huge + u".part"_s);
+        QVERIFY(part.open(QIODevice::ReadWrite) && part.write("\xff") == 1);
+        part.close();
+        model.start();
+        QVERIFY(engineRun->waitUntilIdle(90'000));
+        QVERIFY2(model.status() == succeeded, qPrintable(model.log().join(u'\n')));
+        QCOMPARE(filesIn(engineRun->downloads.path()), QStringList{u"huge [huge].mp4"_s});
+        QFile done(huge);
+        QFile original(m_media.filePath(u"huge.mp4"_s));
+        QVERIFY(done.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+        QCOMPARE(done.read(1), QByteArray("\xff"));
+        QVERIFY(original.skip(1) == 1 && done.readAll() == original.readAll());
     }
 
     void cancelDuringADownload()

@@ -48,6 +48,7 @@ PreferencesDialog::PreferencesDialog(DownloadModel& model, QWidget* parent)
     addSessionChoice(form);
     addTagsChoice(form);
     addSubtitlesChoice(form);
+    addAcceleratedChoice(form);
     form->addRow(tr("Mises à jour du &moteur"), UpdateChoices::makeChannelChoice(this));
     form->addRow(QString(), UpdateChoices::makeWeeklyCheckChoice(this));
 
@@ -129,6 +130,28 @@ void PreferencesDialog::addSubtitlesChoice(QFormLayout* form)
     form->addRow(QString(), m_subtitlesNote);
     connect(m_subtitles, &QComboBox::currentIndexChanged, this, [this] {
         m_preferences.subtitles = Subtitles(m_subtitles->currentData().toInt());
+        save();
+    });
+}
+
+// Offered only where aria2c is installed: without it the engine downloads alone anyway.
+void PreferencesDialog::addAcceleratedChoice(QFormLayout* form)
+{
+    if (PreferencesStore::aria2c().isEmpty())
+        return;
+    auto* accelerated = new QCheckBox(tr("Télé&chargement accéléré"), this);
+    accelerated->setObjectName(QStringLiteral("acceleratedDownload"));
+    accelerated->setChecked(m_preferences.acceleratedDownload);
+    const QString what =
+        tr("Le moteur confie les fichiers d’un seul tenant à aria2c, qui les télécharge par "
+           "plusieurs connexions à la fois : bien plus vite quand le site limite chaque "
+           "connexion. Les vidéos découpées en fragments restent au moteur.");
+    accelerated->setAccessibleDescription(what);
+    Appearance::outlineCheckBox(accelerated);
+    form->addRow(QString(), accelerated);
+    form->addRow(QString(), note(what, this));
+    connect(accelerated, &QCheckBox::toggled, this, [this](bool on) {
+        m_preferences.acceleratedDownload = on;
         save();
     });
 }

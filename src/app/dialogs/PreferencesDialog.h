@@ -15,8 +15,8 @@ namespace orvanto {
 class DownloadModel;
 
 // "Préférences" : the browser's session for sites that want an account, the title, artist and
-// cover in the file, subtitles, and the engine's updates. Each choice is saved as it is made; at
-// their defaults downloads are exactly as without them.
+// cover in the file, subtitles, the accelerated download, and the engine's updates. Each choice is
+// saved as it is made; at their defaults downloads are exactly as without them.
 class PreferencesDialog : public QDialog
 {
     Q_OBJECT
@@ -34,6 +34,7 @@ private:
     void addSessionChoice(QFormLayout* form);
     void addTagsChoice(QFormLayout* form);
     void addSubtitlesChoice(QFormLayout* form);
+    void addAcceleratedChoice(QFormLayout* form);
     void save();
     void showNotes();
     void findMissingModules();
