@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWidget>
 
@@ -168,14 +169,24 @@ private slots:
         QVERIFY(m_server.shown.isEmpty());
     }
 
+    // Nothing goes out while no known dock is on the bus; with one there, whole percents at most
+    // once a second; a dock that comes during a run is told the share at once.
     void taskbarFollowsTheShare()
     {
         LauncherListener listener;
-        QVERIFY(QDBusConnection::sessionBus().connect(
-            {}, {}, u"com.canonical.Unity.LauncherEntry"_s, u"Update"_s, &listener,
-            SLOT(onUpdate(QString, QVariantMap))));
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.connect({}, {}, u"com.canonical.Unity.LauncherEntry"_s, u"Update"_s, &listener,
+                            SLOT(onUpdate(QString, QVariantMap))));
         EngineRun run;
         TaskbarProgress progress(*run.model, appId);
+        run.startLink(u"/success"_s);
+        QVERIFY(run.waitUntilIdle());
+        QTest::qWait(TaskbarProgress::minimumGapMs + 200);
+        QCOMPARE(listener.updates, (QList<QPair<double, bool>>()));
+
+        const QString dock = TaskbarProgress::dockNames().first();
+        QVERIFY(bus.registerService(dock));
+        const auto leave = qScopeGuard([&] { bus.unregisterService(dock); });
         QElapsedTimer clock;
         clock.start();
         run.startLink(u"/success"_s);
@@ -188,6 +199,20 @@ private slots:
         QTest::qWait(TaskbarProgress::minimumGapMs + 200);
         QCOMPARE(listener.updates, expected);
         QCOMPARE(listener.uris.first(), u"application://"_s + appId + u".desktop"_s);
+
+        QVERIFY(bus.unregisterService(dock));
+        listener.updates.clear();
+        run.startLink(u"/steady"_s);
+        const auto stop = qScopeGuard([&] {
+            run.model->cancel();
+            run.waitUntilIdle();
+        });
+        QVERIFY(waitUntil([&] { return run.model->fraction().has_value(); }, 10'000));
+        QTest::qWait(TaskbarProgress::minimumGapMs + 200);
+        QCOMPARE(listener.updates.size(), 0);
+        QVERIFY(bus.registerService(dock));
+        QVERIFY(waitUntil([&] { return !listener.updates.isEmpty(); }, 5000));
+        QCOMPARE(listener.updates.first(), (QPair<double, bool>(0.0, true)));
     }
 };
 

@@ -3,7 +3,11 @@
 #include "DownloadModel.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 
 #include <cmath>
 
@@ -19,12 +23,24 @@ TaskbarProgress::TaskbarProgress(DownloadModel& model, const QString& desktopEnt
     connect(&m_turn, &QTimer::timeout, this, &TaskbarProgress::update);
 }
 
+const QStringList& TaskbarProgress::dockNames()
+{
+    static const QStringList names{
+        QStringLiteral("com.canonical.Unity"), QStringLiteral("org.kde.plasmashell"),
+        QStringLiteral("org.gnome.Shell"),     QStringLiteral("net.launchpad.plank"),
+        QStringLiteral("org.kde.lattedock"),
+    };
+    return names;
+}
+
 void TaskbarProgress::update()
 {
+    if (!m_watching)
+        watchDocks();
     std::optional<int> percent;
     if (m_model.isRunning() && m_model.fraction())
         percent = int(std::floor(*m_model.fraction() * 100));
-    if (percent == m_shown)
+    if (percent == m_shown || m_docks.isEmpty())
         return m_turn.stop();
     const qint64 since = m_sent.isValid() ? m_sent.elapsed() : minimumGapMs;
     if (since < minimumGapMs) {
@@ -33,6 +49,44 @@ void TaskbarProgress::update()
         return;
     }
     send(percent);
+}
+
+void TaskbarProgress::watchDocks()
+{
+    m_watching = true;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    auto* watcher = new QDBusServiceWatcher(this);
+    watcher->setConnection(bus);
+    watcher->setWatchedServices(dockNames());
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString& name, const QString&, const QString& owner) {
+                setDockPresent(name, !owner.isEmpty());
+            });
+    // Those already there, without waiting on the bus.
+    auto* names =
+        new QDBusPendingCallWatcher(bus.interface()->asyncCall(QStringLiteral("ListNames")), this);
+    connect(names, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        const QDBusPendingReply<QStringList> reply = *call;
+        for (const QString& name : reply.isValid() ? reply.value() : QStringList()) {
+            if (dockNames().contains(name))
+                setDockPresent(name, true);
+        }
+        call->deleteLater();
+    });
+}
+
+void TaskbarProgress::setDockPresent(const QString& name, bool present)
+{
+    if (present == m_docks.contains(name))
+        return;
+    if (!present)
+        return void(m_docks.remove(name));
+    // A dock that comes has been told nothing yet.
+    m_docks.insert(name);
+    m_shown.reset();
+    update();
 }
 
 void TaskbarProgress::send(std::optional<int> percent)
