@@ -23,9 +23,9 @@ void receivePlainLine(benchmark::State& state)
     DownloadModel model(bundle.bundle(), services);
     const QUuid token = model.generation();
     for (int i = 0; i < DownloadModel::maxLogLines; ++i)
-        model.receive(QStringLiteral("[download] earlier line %1").arg(i), token);
-    const QString line = QStringLiteral(
-        "[download] Destination: /home/user/Mes vidéos [test]/Été à Paris – test [abc].mp4");
+        receiveText(model, QStringLiteral("[download] earlier line %1").arg(i), token);
+    const std::string line =
+        "[download] Destination: /home/user/Mes vidéos [test]/Été à Paris – test [abc].mp4";
     for (auto _ : state)
         model.receive(line, token);
     state.SetItemsProcessed(state.iterations());
@@ -38,10 +38,10 @@ void receiveProgressLine(benchmark::State& state)
     FakeDesktopServices services;
     DownloadModel model(bundle.bundle(), services);
     const QUuid token = model.generation();
-    const QString line = QStringLiteral(
+    const std::string line =
         R"(QX_PROGRESS:{"status": "downloading", "downloaded_bytes": 1048576, "total_bytes": )"
         R"(4781706, "tmpfilename": "/home/user/clip.mp4.part", "eta": 3, "speed": 1234567.8, )"
-        R"("_percent_str": " 21.9%", "_default_template": " 21.9% of 4.56MiB at 1.18MiB/s"})");
+        R"("_percent_str": " 21.9%", "_default_template": " 21.9% of 4.56MiB at 1.18MiB/s"})";
     for (auto _ : state)
         model.receive(line, token);
     state.SetItemsProcessed(state.iterations());

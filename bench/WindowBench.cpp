@@ -70,7 +70,7 @@ void newLogLine(benchmark::State& state)
     const int length = int(state.range(1));
     const QUuid token = model.generation();
     for (int i = 0; i < DownloadModel::maxLogLines; ++i)
-        model.receive(logLine(i, length), token);
+        receiveText(model, logLine(i, length), token);
     shown.window.findChild<DetailsPanel*>()->setOpen(mode != 2);
     QApplication::processEvents();
 
@@ -81,7 +81,7 @@ void newLogLine(benchmark::State& state)
         paints.watch(widget);
     for (auto _ : state) {
         for (int i = 0; i < linesPerPaint; ++i)
-            model.receive(logLine(number++, length), token);
+            receiveText(model, logLine(number++, length), token);
         // The CPU time counts what the event loop does meanwhile: layout, painting.
         if (mode == 1 || mode == 2)
             runEventLoop(10);
@@ -114,7 +114,7 @@ void progressReport(benchmark::State& state)
             [&] { return model.log().join(QLatin1Char('\n')).contains(u"ready group"); }))
         return state.SkipWithError("the engine did not start");
     const QUuid token = model.generation();
-    model.receive(QStringLiteral("QX_TITLE:\"Un titre\""), token);
+    receiveText(model, QStringLiteral("QX_TITLE:\"Un titre\""), token);
     QTest::qWait(50);
     PaintCounter paints;
     for (QWidget* widget : shown.window.findChildren<QWidget*>())
@@ -122,12 +122,13 @@ void progressReport(benchmark::State& state)
     qint64 done = 0;
     for (auto _ : state) {
         done = (done + 997) % 1'000'000;
-        model.receive(QStringLiteral("QX_PROGRESS:{\"downloaded_bytes\": %1, \"total_bytes\": "
-                                     "1000000, \"speed\": %2, \"eta\": %3}")
-                          .arg(done)
-                          .arg(2'000'000 + done)
-                          .arg(1000 - done / 1000),
-                      token);
+        receiveText(model,
+                    QStringLiteral("QX_PROGRESS:{\"downloaded_bytes\": %1, \"total_bytes\": "
+                                   "1000000, \"speed\": %2, \"eta\": %3}")
+                        .arg(done)
+                        .arg(2'000'000 + done)
+                        .arg(1000 - done / 1000),
+                    token);
         runEventLoop(int(state.range(0)));
     }
     state.counters["paints_per_report"] = double(paints.count) / double(state.iterations());

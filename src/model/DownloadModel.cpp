@@ -329,7 +329,7 @@ void DownloadModel::readOutput()
     m_reader = new OutputReader(m_process, this);
     const QUuid token = m_generation;
     connect(m_reader, &OutputReader::lineRead, this,
-            [this, token](const QString& line) { receive(line, token); });
+            [this, token](std::string_view line) { receive(line, token); });
     connect(m_reader, &OutputReader::ended, this,
             [this, token](int status) { finished(status, token); });
 }

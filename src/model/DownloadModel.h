@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DetailText.h"
 #include "DownloadPreferences.h"
 #include "DownloadRequest.h"
 #include "EngineBundle.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace orvanto {
 
@@ -60,7 +62,7 @@ public:
     bool isCancelling() const { return m_isCancelling; }
     std::optional<double> fraction() const { return m_fraction; }
     const QString& status() const { return m_status; }
-    const QString& detail() const { return m_detail; }
+    const QString& detail() const { return m_detail.text(); }
     const QString& title() const { return m_title; }
     const QStringList& log() const { return m_log; }
     bool hasError() const { return m_hasError; }
@@ -104,8 +106,9 @@ public:
     // The whole log on the clipboard, one line after the other.
     void copyLog();
 
-    // From the output reader, on the main thread.
-    void receive(const QString& line, const QUuid& token);
+    // From the output reader, on the main thread: one line as the engine wrote it, in UTF-8,
+    // trimmed. Only what is shown or kept becomes text.
+    void receive(std::string_view line, const QUuid& token);
     void finished(int code, const QUuid& token);
 
     static constexpr int maxLogLines = 80;
@@ -139,10 +142,10 @@ private:
                 const QString& aria2c);
     void readOutput();
     void applyProgress(const EngineEvent::Progress& progress, ChangeBatch& changes);
-    void appendLog(const QString& line, ChangeBatch& changes);
+    void appendLog(std::string_view line, ChangeBatch& changes);
     void escalateCancel(const std::shared_ptr<EngineProcess>& process);
     void giveUpQuit();
-    void noteCause(const QString& line);
+    void noteCause(std::string_view line);
     std::optional<FailureCause> lostOutput(int code) const;
 
     EngineBundle m_bundle;
@@ -160,7 +163,7 @@ private:
     bool m_isCancelling = false;
     std::optional<double> m_fraction;
     QString m_status;
-    QString m_detail;
+    DetailText m_detail;
     QString m_title;
     QStringList m_log;
     bool m_hasError = false;

@@ -1,10 +1,11 @@
 // DownloadModel: one line of engine output applied to the visible state.
 
-#include "ByteCountText.h"
 #include "ChangeBatch.h"
 #include "DownloadModel.h"
 
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 #include <cmath>
@@ -38,21 +39,21 @@ QString firstGraphemes(const QString& text, int count)
     return end < 0 ? text : text.left(end);
 }
 
-bool isLastStage(const QString& line)
+bool isLastStage(std::string_view line)
 {
-    return line.contains(QLatin1String("[Merger]")) ||
-           line.contains(QLatin1String("[ExtractAudio]")) ||
-           line.contains(QLatin1String("[VideoRemuxer]"));
+    return line.find("[Merger]") != std::string_view::npos ||
+           line.find("[ExtractAudio]") != std::string_view::npos ||
+           line.find("[VideoRemuxer]") != std::string_view::npos;
 }
 
 } // namespace
 
-void DownloadModel::receive(const QString& line, const QUuid& token)
+void DownloadModel::receive(std::string_view line, const QUuid& token)
 {
-    if (token != m_generation || line.isEmpty())
+    if (token != m_generation || line.empty())
         return;
     ChangeBatch changes(*this);
-    EngineEvent event = EngineEvent::parse(line.toStdString());
+    EngineEvent event = EngineEvent::parse(line);
     if (auto* title = std::get_if<EngineEvent::Title>(&event.value)) {
         const QString named = QString::fromStdString(title->text);
         if (named != m_title)
@@ -71,18 +72,16 @@ void DownloadModel::receive(const QString& line, const QUuid& token)
     } else {
         // Seen whole, before the log's bounds can cut or drop it.
         noteCause(line);
-        // A plain line is the received text itself: no need to convert it back.
         appendLog(line, changes);
     }
 }
 
-void DownloadModel::noteCause(const QString& line)
+void DownloadModel::noteCause(std::string_view line)
 {
-    const std::string text = line.toStdString();
-    if (m_runSection && showsEmptySection(text))
+    if (m_runSection && showsEmptySection(line))
         m_sectionEmpty = true;
-    const std::optional<FailureCause> cause = classifyEngineLine(text);
-    if (line.startsWith(QLatin1String("ERROR:")))
+    const std::optional<FailureCause> cause = classifyEngineLine(line);
+    if (line.starts_with("ERROR:"))
         m_errorCause = cause;
     else if (cause)
         m_componentCause = cause;
@@ -94,21 +93,16 @@ void DownloadModel::applyProgress(const EngineEvent::Progress& progress, ChangeB
     if (!m_isCancelling)
         changes.set(m_status, QStringLiteral("Téléchargement en cours…"),
                     &DownloadModel::statusChanged);
-    QStringList parts;
-    if (const auto speed = truncated(progress.speed, false))
-        parts.append(QString::fromStdString(byteCountText(*speed)) + QStringLiteral("/s"));
-    if (const auto eta = truncated(progress.eta, true))
-        parts.append(QStringLiteral("Environ ") + QString::number(*eta) +
-                     QStringLiteral(" s restantes"));
     changes.set(m_detail,
-                parts.isEmpty() ? QStringLiteral("Le téléchargement continue…")
-                                : parts.join(QStringLiteral(" · ")),
+                DetailText::rate(truncated(progress.speed, false), truncated(progress.eta, true)),
                 &DownloadModel::detailChanged);
 }
 
-void DownloadModel::appendLog(const QString& line, ChangeBatch& changes)
+void DownloadModel::appendLog(std::string_view line, ChangeBatch& changes)
 {
-    m_log.append(firstGraphemes(line, maxLogLineLength));
+    // A byte-order mark stays in the line, as the engine wrote it.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    m_log.append(firstGraphemes(decoder.decode(QByteArrayView(line)), maxLogLineLength));
     while (m_log.size() > maxLogLines)
         m_log.removeFirst();
     changes.touched(&DownloadModel::logChanged);

@@ -1,9 +1,9 @@
 #include "OutputReader.h"
 
 #include "EngineProcess.h"
+#include "Trim.h"
 #include "Utf8.h"
 
-#include <QStringDecoder>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -33,11 +33,11 @@ OutputReader::OutputReader(std::shared_ptr<EngineProcess> process, QObject* pare
 
 OutputReader::~OutputReader() = default;
 
-QString OutputReader::decodeLine(std::string_view bytes)
+std::string OutputReader::repairedLine(std::string_view bytes, bool trim)
 {
     // The byte-order mark is part of the line's text: a marked line behind one is no event.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(QByteArrayView(repairedUtf8(bytes)));
+    std::string line = repairedUtf8(bytes);
+    return trim ? std::string(trimmed(line)) : line;
 }
 
 void OutputReader::readSome()
@@ -50,11 +50,11 @@ void OutputReader::readSome()
     if (count > 0) {
         m_splitter.feed(
             std::string_view(buffer.data(), std::size_t(count)),
-            [this](std::string_view line) { m_lines.push_back(decodeLine(line).trimmed()); });
+            [this](std::string_view line) { m_lines.push_back(repairedLine(line, true)); });
     } else {
         m_endOfOutput = true;
         if (const std::string rest = m_splitter.takeRest(); !rest.empty())
-            m_lines.push_back(decodeLine(rest));
+            m_lines.push_back(repairedLine(rest, false));
     }
     handOver();
 }
@@ -62,7 +62,7 @@ void OutputReader::readSome()
 void OutputReader::handOver()
 {
     for (int count = 0; count < linesPerTurn && !m_lines.empty(); ++count) {
-        const QString line = std::move(m_lines.front());
+        const std::string line = std::move(m_lines.front());
         m_lines.pop_front();
         emit lineRead(line);
     }

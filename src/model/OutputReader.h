@@ -4,10 +4,10 @@
 
 #include <QObject>
 #include <QSocketNotifier>
-#include <QString>
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace orvanto {
@@ -29,14 +29,15 @@ public:
     OutputReader(std::shared_ptr<EngineProcess> process, QObject* parent);
     ~OutputReader() override;
 
-    // One line, decoded and trimmed; the unterminated tail at end of output untrimmed.
-    static QString decodeLine(std::string_view bytes);
+    // One line as valid UTF-8 (broken sequences replaced), trimmed; the unterminated tail at
+    // end of output untrimmed. A byte-order mark stays part of the line.
+    static std::string repairedLine(std::string_view bytes, bool trim);
 
     static constexpr int linesPerTurn = 64;
     static constexpr int reapRetryMs = 10;
 
 signals:
-    void lineRead(const QString& line);
+    void lineRead(std::string_view line);
     void ended(int status);
 
 private:
@@ -48,7 +49,7 @@ private:
     QSocketNotifier m_output;
     std::unique_ptr<QSocketNotifier> m_exit; // none where the process has no exit descriptor
     LineSplitter m_splitter;
-    std::deque<QString> m_lines;
+    std::deque<std::string> m_lines;
     bool m_endOfOutput = false;
     bool m_ended = false;
 };

@@ -493,7 +493,7 @@ private slots:
         auto* percent = w.get<QLabel>("percentLabel");
         auto* bar = w.get<ProgressBar>("progressBar");
         QCOMPARE(percent->text(), u"…"_s);
-        w.run.model->receive(progress(0.427), w.run.model->generation());
+        receiveText(*w.run.model, progress(0.427), w.run.model->generation());
         // Within a refresh of the run's start: shown at its end.
         QTRY_COMPARE(percent->text(), u"42 %"_s);
         QVERIFY(!bar->isBusy());
@@ -503,7 +503,7 @@ private slots:
         QWidget* block = w.get<QWidget>("statusLabel")->parentWidget();
         QVERIFY(!w.shown("titleLabel"));
         const int withoutTitle = block->height();
-        w.run.model->receive(u"QX_TITLE:\"Un titre\""_s, w.run.model->generation());
+        receiveText(*w.run.model, u"QX_TITLE:\"Un titre\""_s, w.run.model->generation());
         QVERIFY(w.shown("titleLabel"));
         QTRY_COMPARE(block->height(), withoutTitle + w.get<QWidget>("titleLabel")->height() + 10);
         saveSnapshot(w.window, u"running"_s);
@@ -578,11 +578,12 @@ private slots:
         QVERIFY(w.run.startWaiting(u"/wait"_s) > 0);
         const QUuid token = w.run.model->generation();
         const auto report = [&](int done, const QString& speed) {
-            w.run.model->receive(u"QX_PROGRESS:{\"downloaded_bytes\": %1, \"total_bytes\": "
-                                 u"100, \"speed\": %2, \"eta\": %3}"_s.arg(done)
-                                     .arg(speed)
-                                     .arg(100 - done),
-                                 token);
+            receiveText(*w.run.model,
+                        u"QX_PROGRESS:{\"downloaded_bytes\": %1, \"total_bytes\": "
+                        u"100, \"speed\": %2, \"eta\": %3}"_s.arg(done)
+                            .arg(speed)
+                            .arg(100 - done),
+                        token);
         };
         report(10, u"2500000"_s);
         QTest::qWait(50);
@@ -656,12 +657,12 @@ private slots:
         auto* text = w.get<QPlainTextEdit>("logText");
         const QUuid token = w.run.model->generation();
         for (int i = 0; i < 100; ++i)
-            w.run.model->receive(u"[download] ligne %1"_s.arg(i), token);
+            receiveText(*w.run.model, u"[download] ligne %1"_s.arg(i), token);
         QTRY_COMPARE(panel->text(), w.run.model->log().join(u'\n'));
         QScrollBar* scroll = text->verticalScrollBar();
         QVERIFY(scroll->maximum() > 0);
         scroll->setValue(5);
-        w.run.model->receive(u"[download] une de plus"_s, token);
+        receiveText(*w.run.model, u"[download] une de plus"_s, token);
         QTRY_COMPARE(panel->text(), w.run.model->log().join(u'\n'));
         QCOMPARE(scroll->value(), 5);
         // And it stays when the whole log is laid out again (as a later paint may do): the
@@ -692,7 +693,7 @@ private slots:
         const QUuid token = w.run.model->generation();
         // A full log: each new line drops the oldest, and the whole view moves.
         for (int i = 0; i < DownloadModel::maxLogLines; ++i)
-            w.run.model->receive(u"[download] avant %1"_s.arg(i), token);
+            receiveText(*w.run.model, u"[download] avant %1"_s.arg(i), token);
         QTRY_COMPARE(panel->text(), w.run.model->log().join(u'\n'));
         PaintCounter paints(text->viewport());
         // Nothing behind the text is painted again.
@@ -702,7 +703,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < 50; ++i) {
-            w.run.model->receive(u"[download] ligne %1"_s.arg(i), token);
+            receiveText(*w.run.model, u"[download] ligne %1"_s.arg(i), token);
             QTest::qWait(10);
         }
         QTRY_COMPARE(panel->text(), w.run.model->log().join(u'\n'));
@@ -723,8 +724,8 @@ private slots:
             return;
         const QUuid token = w.run.model->generation();
         for (int i = 0; i < 2 * DownloadModel::maxLogLines; ++i) {
-            w.run.model->receive(u"[download] ligne %1 "_s.arg(i) + u"mot "_s.repeated(i % 7 * 12),
-                                 token);
+            receiveText(*w.run.model,
+                        u"[download] ligne %1 "_s.arg(i) + u"mot "_s.repeated(i % 7 * 12), token);
             if (i % 5 == 4)
                 QTest::qWait(30);
         }

@@ -137,7 +137,7 @@ private slots:
         QFETCH(QString, members);
         QFETCH(QString, label);
         const auto model = makeModel();
-        model->receive(progressLine(members), model->generation());
+        receiveText(*model, progressLine(members), model->generation());
         QCOMPARE(model->progressLabel(), label);
     }
 
@@ -163,7 +163,7 @@ private slots:
         QFETCH(QString, members);
         QFETCH(QString, detail);
         const auto model = makeModel();
-        model->receive(progressLine(members), model->generation());
+        receiveText(*model, progressLine(members), model->generation());
         QCOMPARE(model->detail(), detail);
         QCOMPARE(model->status(), QStringLiteral("Téléchargement en cours…"));
     }
@@ -175,14 +175,14 @@ private slots:
         QFile(existing).open(QIODevice::WriteOnly);
         const auto model = makeModel();
         const QUuid token = model->generation();
-        model->receive(QStringLiteral("QX_TITLE:\"Clip d\\u2019\\u00e9t\\u00e9\""), token);
+        receiveText(*model, QStringLiteral("QX_TITLE:\"Clip d\\u2019\\u00e9t\\u00e9\""), token);
         QCOMPARE(model->title(), QStringLiteral("Clip d’été"));
         QCOMPARE(model->status(), QStringLiteral("Téléchargement en cours…"));
 
         const QString fileLine = QStringLiteral("QX_FILE:\"%1\"");
-        model->receive(fileLine.arg(existing), token);
-        model->receive(fileLine.arg(dir.filePath(QStringLiteral("missing.mp4"))), token);
-        model->receive(fileLine.arg(existing), token);
+        receiveText(*model, fileLine.arg(existing), token);
+        receiveText(*model, fileLine.arg(dir.filePath(QStringLiteral("missing.mp4"))), token);
+        receiveText(*model, fileLine.arg(existing), token);
         QCOMPARE(model->files(), QList<QUrl>(2, QUrl::fromLocalFile(existing)));
         QVERIFY(model->log().isEmpty());
     }
@@ -192,9 +192,9 @@ private slots:
         const auto model = makeModel();
         QSignalSpy logChanged(model.get(), &DownloadModel::logChanged);
         QSignalSpy statusChanged(model.get(), &DownloadModel::statusChanged);
-        model->receive(QStringLiteral("[Merger] from an older run"), QUuid::createUuid());
-        model->receive(QStringLiteral("QX_TITLE:\"old\""), QUuid::createUuid());
-        model->receive(QString(), model->generation());
+        receiveText(*model, QStringLiteral("[Merger] from an older run"), QUuid::createUuid());
+        receiveText(*model, QStringLiteral("QX_TITLE:\"old\""), QUuid::createUuid());
+        receiveText(*model, QString(), model->generation());
         model->finished(0, QUuid::createUuid());
         QVERIFY(model->log().isEmpty() && model->title().isEmpty());
         QCOMPARE(logChanged.count(), 0);
@@ -205,7 +205,7 @@ private slots:
     {
         const auto model = makeModel();
         for (int i = 1; i <= 81; ++i)
-            model->receive(QStringLiteral("line %1").arg(i), model->generation());
+            receiveText(*model, QStringLiteral("line %1").arg(i), model->generation());
         QCOMPARE(model->log().size(), 80);
         QCOMPARE(model->log().first(), QStringLiteral("line 2"));
         QCOMPARE(model->log().last(), QStringLiteral("line 81"));
@@ -215,16 +215,16 @@ private slots:
     {
         const auto model = makeModel();
         const QUuid token = model->generation();
-        model->receive(QString(2000, QLatin1Char('a')) + QStringLiteral("[Merger]"), token);
+        receiveText(*model, QString(2000, QLatin1Char('a')) + QStringLiteral("[Merger]"), token);
         QCOMPARE(model->log().last(), QString(1800, QLatin1Char('a')));
         QCOMPARE(model->status(), QStringLiteral("Dernière étape…"));
 
         // "é" as e + combining acute: two code units, one user-perceived character.
         const QString composed = QStringLiteral("e\u0301");
-        model->receive(composed.repeated(1900), token);
+        receiveText(*model, composed.repeated(1900), token);
         QCOMPARE(model->log().last(), composed.repeated(1800));
         const QString emoji = QStringLiteral("\U0001F600");
-        model->receive(emoji.repeated(1000), token);
+        receiveText(*model, emoji.repeated(1000), token);
         QCOMPARE(model->log().last(), emoji.repeated(1000));
     }
 
@@ -244,9 +244,10 @@ private slots:
         QFETCH(QString, line);
         QFETCH(bool, lastStage);
         const auto model = makeModel();
-        model->receive(progressLine(QStringLiteral("\"downloaded_bytes\":1,\"total_bytes\":2")),
-                       model->generation());
-        model->receive(line, model->generation());
+        receiveText(*model,
+                    progressLine(QStringLiteral("\"downloaded_bytes\":1,\"total_bytes\":2")),
+                    model->generation());
+        receiveText(*model, line, model->generation());
         QCOMPARE(model->log(), QStringList{line});
         QCOMPARE(model->status() == QStringLiteral("Dernière étape…"), lastStage);
         QCOMPARE(model->fraction().has_value(), !lastStage);
@@ -272,7 +273,7 @@ private slots:
         QFETCH(bool, hasError);
         QFETCH(bool, complete);
         const auto model = makeModel();
-        model->receive(QStringLiteral("kept"), model->generation());
+        receiveText(*model, QStringLiteral("kept"), model->generation());
         model->finished(code, model->generation());
         QCOMPARE(model->status(), status);
         QCOMPARE(model->hasError(), hasError);
@@ -313,7 +314,7 @@ private slots:
         const auto model = makeModel();
         QSignalSpy changed(model.get(), &DownloadModel::hintChanged);
         for (const QString& line : lines)
-            model->receive(line, model->generation());
+            receiveText(*model, line, model->generation());
         QVERIFY(model->hint().isEmpty());
         model->finished(code, model->generation());
         QCOMPARE(model->hint().text, hint);
@@ -363,8 +364,8 @@ private slots:
     void copyLogGivesTheLinesAsTheyAre()
     {
         const auto model = makeModel();
-        model->receive(u"première"_s, model->generation());
-        model->receive(u"seconde"_s, model->generation());
+        receiveText(*model, u"première"_s, model->generation());
+        receiveText(*model, u"seconde"_s, model->generation());
         model->copyLog();
         QCOMPARE(m_services.clipboard, u"première\nseconde"_s);
     }

@@ -164,7 +164,7 @@ private slots:
             launcher.write("\x7f"
                            "ELF but not really");
         }
-        run.model->receive(u"old line"_s, run.model->generation());
+        receiveText(*run.model, u"old line"_s, run.model->generation());
         run.model->setUrlText(fakeLink(u"/success"_s));
         {
             std::optional<DescriptorLimit> limit;
@@ -185,7 +185,7 @@ private slots:
     void overlongLinkIsRefused()
     {
         EngineRun run;
-        run.model->receive(u"old line"_s, run.model->generation());
+        receiveText(*run.model, u"old line"_s, run.model->generation());
         const QString link = fakeLink(u"/success?"_s) + QString(200'000, u'a');
         run.model->setUrlText(link);
         run.model->start();
@@ -367,7 +367,7 @@ private slots:
         run.startWaiting(u"/wait"_s);
         const QUuid token = run.model->generation();
         QVERIFY(token != oldToken);
-        run.model->receive(u"QX_TITLE:\"stale\""_s, oldToken);
+        receiveText(*run.model, u"QX_TITLE:\"stale\""_s, oldToken);
         run.model->finished(0, oldToken);
         QVERIFY(run.model->isRunning());
         QVERIFY(run.model->title().isEmpty());

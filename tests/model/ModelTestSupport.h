@@ -136,4 +136,10 @@ pid_t spawnIntoGroup(pid_t group, std::vector<std::string> arguments);
 // Runs an event loop until `predicate` holds or the time is up.
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs);
 
+// A line of engine output, given as text, handed to the model in UTF-8 as the reader does.
+inline void receiveText(DownloadModel& model, const QString& line, const QUuid& token)
+{
+    model.receive(line.toStdString(), token);
+}
+
 } // namespace orvanto::test

@@ -635,9 +635,10 @@ private slots:
         QCOMPARE(engineRun->model->hint().text, u"Le disque est plein."_s);
 
         // What the engine names comes first: a refusal on a disk left full is a refusal.
-        engineRun->model->receive(u"ERROR: [generic] x: Unable to download webpage: HTTP Error "
-                                  u"403: Forbidden"_s,
-                                  engineRun->model->generation());
+        receiveText(*engineRun->model,
+                    u"ERROR: [generic] x: Unable to download webpage: HTTP Error "
+                    u"403: Forbidden"_s,
+                    engineRun->model->generation());
         engineRun->model->finished(1, engineRun->model->generation());
         QCOMPARE(engineRun->model->hint().text, u"Le site a refusé de livrer le fichier."_s);
     }
