@@ -1,19 +1,25 @@
-// What Orvanto adds to a download: the real engine (ORVANTO_TEST_YTDLP) fetches a 40 MB file
-// from a loopback server, through the model and launcher, and bare with the same argument list
-// and environment, output to /dev/null. The two alternate, RUNS times each (default 5), and the
-// program prints each run, the wall-time ratio and Orvanto's own CPU time as a share of the
-// engine's.
+// What Orvanto adds to a download, with the real engine (ORVANTO_TEST_YTDLP) on a loopback
+// server; every comparison alternates its two sides, RUNS times each (default 5).
 //   engine_overhead_bench [RUNS]
-// With "window", what users get: a 16 MB file served at 256 KiB/s (64 s, the engine reporting
-// all the while), once through the real window shown with its details panel open, once through
-// a model alone, alternating; for each, the whole process's CPU as a share of the engine's and
-// its wake-ups (voluntary context switches) per second. Run it under an X server (xvfb-run) for
-// real painting.
+// Start to final file: a 40 MB file through the model and launcher, and the engine bare with
+// the same argument list and environment, first on a quiet machine, then with two CPU burners
+// running. Prints each run's wall time, Orvanto's CPU as a share of the engine's, and the
+// run-queue wait of the engine's processes (/proc/PID/schedstat), then the ratios.
 //   engine_overhead_bench RUNS window
+// The window against its floor: a 16 MB file served at 256 KiB/s (64 s, the engine reporting
+// all the while), through Orvanto's real window shown with its details panel open, and through
+// anchor_window, a minimal Qt window doing the same job; each in a process of its own. Prints
+// each one's process CPU and wake-ups per second (all threads), and the ratio with its spread.
+// Run it under an X server (xvfb-run) for real painting; add "burn" for two CPU burners.
+//   engine_overhead_bench RUNS window [burn]
+// The accelerated download: a 16 MB file from a server that caps each connection at 256 KiB/s,
+// with the engine's own downloader and with "Téléchargement accéléré" (needs aria2c).
+//   engine_overhead_bench RUNS aria2c
 
 #include "AppTestSupport.h"
 #include "DownloadRequest.h"
 #include "EngineEnvironment.h"
+#include "PreferencesStore.h"
 #include "QuitController.h"
 #include "Url.h"
 #include "widgets/Appearance.h"
@@ -26,12 +32,15 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <numeric>
 
 extern char** environ;
@@ -125,14 +134,99 @@ bool bare(const EngineBundle& bundle, const QString& link, const QString& folder
     engine.setProcessEnvironment(environment);
     engine.setStandardOutputFile(QProcess::nullDevice());
     engine.setStandardErrorFile(QProcess::nullDevice());
+    // Waited for in the event loop, so that the run-queue watch keeps sampling.
+    QEventLoop loop;
+    QObject::connect(&engine, &QProcess::finished, &loop, &QEventLoop::quit);
     engine.start(bundle.ytDlp(), arguments);
-    return engine.waitForFinished(300'000) && engine.exitStatus() == QProcess::NormalExit &&
-           engine.exitCode() == 0;
+    if (engine.waitForStarted())
+        loop.exec();
+    return engine.exitStatus() == QProcess::NormalExit && engine.exitCode() == 0;
 }
+
+// The time the processes working in `folder` (the engine, the launcher, ffmpeg: those whose
+// command line names it) spent waiting for a CPU, from /proc/PID/schedstat, sampled while they
+// live.
+class RunQueueWatch
+{
+public:
+    explicit RunQueueWatch(QString folder) : m_folder(QFile::encodeName(std::move(folder)))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { sample(); });
+        m_timer.start(100);
+    }
+
+    double seconds()
+    {
+        sample();
+        double waited = 0;
+        for (const auto& [pid, nanoseconds] : m_waits)
+            waited += double(nanoseconds) / 1e9;
+        return waited;
+    }
+
+private:
+    void sample()
+    {
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+            if (!pid.front().isDigit() || !cmdline.open(QIODevice::ReadOnly) ||
+                !cmdline.readAll().contains(m_folder))
+                continue;
+            QFile schedstat(QStringLiteral("/proc/") + pid + QStringLiteral("/schedstat"));
+            if (!schedstat.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> fields = schedstat.readAll().split(' ');
+            if (fields.size() >= 2)
+                m_waits[pid.toInt()] = std::max(m_waits[pid.toInt()], fields[1].toLongLong());
+        }
+    }
+
+    QByteArray m_folder;
+    QTimer m_timer;
+    std::map<int, qint64> m_waits;
+};
+
+// CPU burners that run while it lives.
+class Burners
+{
+public:
+    explicit Burners(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto& burner = m_burners.emplace_back(std::make_unique<QProcess>());
+            burner->start(QStringLiteral("sh"),
+                          {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+        }
+    }
+    ~Burners()
+    {
+        for (auto& burner : m_burners) {
+            burner->kill();
+            burner->waitForFinished();
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_burners;
+};
 
 double mean(const std::vector<double>& values)
 {
     return std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
+}
+
+// "median (min–max)".
+QByteArray spread(std::vector<double> values)
+{
+    std::ranges::sort(values);
+    const std::size_t middle = values.size() / 2;
+    const double median =
+        values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return QStringLiteral("%1 (%2–%3)")
+        .arg(median, 0, 'f', 2)
+        .arg(values.front(), 0, 'f', 2)
+        .arg(values.back(), 0, 'f', 2)
+        .toUtf8();
 }
 
 QByteArray noise(qsizetype size)
@@ -147,6 +241,12 @@ bool writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+double loadAverage()
+{
+    double load = 0;
+    return getloadavg(&load, 1) == 1 ? load : -1;
 }
 
 // The real window, shown, its details panel open, over a model of its own.
@@ -168,40 +268,137 @@ struct ShownWindow
     MainWindow window{model, services, updates.updater, quit};
 };
 
-// The window against the model alone, on the throttled download.
-int windowRuns(int runs, const EngineBundle& bundle, const QString& link,
-               const std::function<void()>& clearDownloads)
+// As a child of the window comparison: Orvanto's window downloads `link` into `folder` and
+// says what it cost, in anchor_window's words.
+int shownWindowRun(const EngineBundle& bundle, const QString& link, const QString& folder)
 {
+    QTemporaryDir settings;
+    useTemporarySettings(settings.path());
+    writeSetting(QStringLiteral("folder"), folder);
     Appearance::apply(*qApp);
     ShownWindow shown(bundle);
-    FakeDesktopServices services;
-    DownloadModel alone(bundle, services);
-    std::vector<double> windowShare, aloneShare, windowWakeups, aloneWakeups;
-    std::printf("run  window: CPU / engine CPU, wake-ups/s   model alone: CPU / engine CPU, "
-                "wake-ups/s\n");
+    const auto times = measured([&] { return throughModel(shown.model, link); });
+    if (!times)
+        return 1;
+    std::printf("cpu %.4f wakeups %.0f wall %.3f engine %.4f\n", times->own, times->switches,
+                times->wall, times->engine);
+    return 0;
+}
+
+std::optional<Times> childRun(const QString& program, const QStringList& arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, arguments);
+    if (!child.waitForFinished(600'000) || child.exitCode() != 0)
+        return std::nullopt;
+    const QList<QByteArray> words = child.readAllStandardOutput().simplified().split(' ');
+    if (words.size() != 8)
+        return std::nullopt;
+    return Times{words[5].toDouble(), words[1].toDouble(), words[7].toDouble(),
+                 words[3].toDouble()};
+}
+
+// Orvanto's window against the anchor, each in a process of its own, alternating.
+int windowRuns(int runs, const EngineBundle& bundle, const QString& link, const QString& downloads,
+               const std::function<void()>& clearDownloads)
+{
+    const QStringList common{bundle.launcher(), bundle.enginesFolder(), link, downloads};
+    std::vector<double> ratios, orvantoWakeups, anchorWakeups;
+    std::printf("run  Orvanto: CPU s, wake-ups/s   anchor: CPU s, wake-ups/s   ratio   load\n");
     for (int run = 1; run <= runs; ++run) {
         clearDownloads();
-        const auto viaWindow = measured([&] { return throughModel(shown.model, link); });
+        const auto orvanto =
+            childRun(QCoreApplication::applicationFilePath(),
+                     QStringList{QStringLiteral("1"), QStringLiteral("shown")} + common);
         clearDownloads();
-        const auto viaModel = measured([&] { return throughModel(alone, link); });
-        if (!viaWindow || !viaModel) {
+        const auto anchor = childRun(QStringLiteral(ORVANTO_ANCHOR_WINDOW), common);
+        if (!orvanto || !anchor) {
             std::fprintf(stderr, "run %d: a download failed\n", run);
             return 1;
         }
-        windowShare.push_back(viaWindow->own / viaWindow->engine);
-        aloneShare.push_back(viaModel->own / viaModel->engine);
-        windowWakeups.push_back(viaWindow->switches / viaWindow->wall);
-        aloneWakeups.push_back(viaModel->switches / viaModel->wall);
-        std::printf("%3d  %6.2f %% (%.3f s / %.3f s), %5.1f     %6.2f %% (%.3f s / %.3f s), "
-                    "%5.1f\n",
-                    run, 100 * windowShare.back(), viaWindow->own, viaWindow->engine,
-                    windowWakeups.back(), 100 * aloneShare.back(), viaModel->own, viaModel->engine,
-                    aloneWakeups.back());
+        ratios.push_back(orvanto->own / anchor->own);
+        orvantoWakeups.push_back(orvanto->switches / orvanto->wall);
+        anchorWakeups.push_back(anchor->switches / anchor->wall);
+        std::printf("%3d  %.3f s, %5.1f              %.3f s, %5.1f             %.2f    %.1f\n", run,
+                    orvanto->own, orvantoWakeups.back(), anchor->own, anchorWakeups.back(),
+                    ratios.back(), loadAverage());
     }
-    std::printf("window shown, details open: %.2f %% of the engine's CPU, %.1f wake-ups/s\n",
-                100 * mean(windowShare), mean(windowWakeups));
-    std::printf("model alone:                %.2f %% of the engine's CPU, %.1f wake-ups/s\n",
-                100 * mean(aloneShare), mean(aloneWakeups));
+    std::printf("Orvanto / anchor, process CPU: %s (median, min–max)\n",
+                spread(ratios).constData());
+    std::printf("wake-ups/s: Orvanto %s, anchor %s\n", spread(orvantoWakeups).constData(),
+                spread(anchorWakeups).constData());
+    return 0;
+}
+
+// Start to final file, through the model and bare, alternating.
+int startRuns(int runs, DownloadModel& model, const EngineBundle& bundle, const QString& link,
+              const QString& downloads, const std::function<void()>& clearDownloads)
+{
+    std::vector<double> ratios, ownShare, modelWait, bareWait;
+    std::printf("run  model s  bare s  ratio  own CPU / engine CPU   run-queue wait: model, bare"
+                "   load\n");
+    for (int run = 1; run <= runs; ++run) {
+        clearDownloads();
+        RunQueueWatch modelWatch(downloads);
+        const auto viaModel = measured([&] { return throughModel(model, link); });
+        modelWait.push_back(modelWatch.seconds());
+        clearDownloads();
+        RunQueueWatch bareWatch(downloads);
+        const auto viaBare = measured([&] { return bare(bundle, link, downloads); });
+        bareWait.push_back(bareWatch.seconds());
+        if (!viaModel || !viaBare) {
+            std::fprintf(stderr, "run %d: a download failed\n%s\n", run,
+                         qPrintable(model.log().join(QLatin1Char('\n'))));
+            return 1;
+        }
+        ratios.push_back(viaModel->wall / viaBare->wall);
+        ownShare.push_back(viaModel->own / viaModel->engine);
+        std::printf("%3d  %7.3f  %6.3f  %5.3f  %6.2f %% (%.3f s / %.3f s)   %.3f s, %.3f s   "
+                    "%.1f\n",
+                    run, viaModel->wall, viaBare->wall, ratios.back(), 100 * ownShare.back(),
+                    viaModel->own, viaModel->engine, modelWait.back(), bareWait.back(),
+                    loadAverage());
+    }
+    std::printf("wall-time ratio, model / bare: %s (median, min–max)\n",
+                spread(ratios).constData());
+    std::printf("run-queue wait: model %s s, bare %s s\n", spread(modelWait).constData(),
+                spread(bareWait).constData());
+    std::printf("Orvanto's CPU time per download: %.2f %% of the engine's\n", 100 * mean(ownShare));
+    return 0;
+}
+
+// The engine's own downloader against aria2c, on a server that caps each connection.
+int aria2cRuns(int runs, DownloadModel& model, const QString& link,
+               const std::function<void()>& clearDownloads)
+{
+    if (PreferencesStore::aria2c().isEmpty()) {
+        std::fprintf(stderr, "aria2c is not installed\n");
+        return 1;
+    }
+    std::vector<double> ratios, modelAlone;
+    std::printf("run  engine s  aria2c s  ratio  model alone, ms of CPU per s\n");
+    for (int run = 1; run <= runs; ++run) {
+        DownloadPreferences preferences;
+        clearDownloads();
+        PreferencesStore::save(preferences);
+        const auto plain = measured([&] { return throughModel(model, link); });
+        clearDownloads();
+        preferences.acceleratedDownload = true;
+        PreferencesStore::save(preferences);
+        const auto accelerated = measured([&] { return throughModel(model, link); });
+        if (!plain || !accelerated) {
+            std::fprintf(stderr, "run %d: a download failed\n", run);
+            return 1;
+        }
+        ratios.push_back(accelerated->wall / plain->wall);
+        modelAlone.push_back(1000 * plain->own / plain->wall);
+        std::printf("%3d  %8.2f  %8.2f  %5.3f  %.2f\n", run, plain->wall, accelerated->wall,
+                    ratios.back(), modelAlone.back());
+    }
+    std::printf("aria2c / engine, wall time: %s (median, min–max)\n", spread(ratios).constData());
+    std::printf("the model alone, with the engine's downloader: %s ms of CPU per s\n",
+                spread(modelAlone).constData());
     return 0;
 }
 
@@ -209,10 +406,14 @@ int windowRuns(int runs, const EngineBundle& bundle, const QString& link,
 
 int main(int argc, char** argv)
 {
-    const bool window = argc > 2 && std::strcmp(argv[2], "window") == 0;
-    if (!window && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (mode.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    if (mode == u"shown" && argc == 7) {
+        const QStringList args = application.arguments();
+        return shownWindowRun(EngineBundle(args[3], args[4]), args[5], args[6]);
+    }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const RealEngines engines = RealEngines::fromEnvironment();
     if (const QString missing = engines.missing(); !missing.isEmpty()) {
@@ -230,20 +431,23 @@ int main(int argc, char** argv)
     MediaServer server(media.path());
     if (server.base().isEmpty())
         return 1;
-    const QString link = server.base() + QStringLiteral("/big.mp4");
-
     TestBundle bundle;
     engines.linkInto(bundle);
     const auto clearDownloads = [&] {
         QDir(downloads.path()).removeRecursively();
         QDir().mkpath(downloads.path());
     };
-    if (window)
-        return windowRuns(runs, bundle.bundle(), server.base() + QStringLiteral("/slow/mid.mp4"),
-                          clearDownloads);
+    const QString throttled = server.base() + QStringLiteral("/slow/mid.mp4");
+    if (mode == u"window") {
+        const Burners burners(argc > 3 && std::strcmp(argv[3], "burn") == 0 ? 2 : 0);
+        return windowRuns(runs, bundle.bundle(), throttled, downloads.path(), clearDownloads);
+    }
     FakeDesktopServices services;
     DownloadModel model(bundle.bundle(), services);
+    if (mode == u"aria2c")
+        return aria2cRuns(runs, model, throttled, clearDownloads);
 
+    const QString link = server.base() + QStringLiteral("/big.mp4");
     // One of each first, so both find the engine's files in the page cache.
     for (const bool viaModel : {true, false}) {
         clearDownloads();
@@ -253,27 +457,11 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::vector<double> modelWall, bareWall, ownShare;
-    std::printf("run  model s  bare s  own CPU / engine CPU\n");
-    for (int run = 1; run <= runs; ++run) {
-        clearDownloads();
-        const auto viaModel = measured([&] { return throughModel(model, link); });
-        clearDownloads();
-        const auto viaBare =
-            measured([&] { return bare(bundle.bundle(), link, downloads.path()); });
-        if (!viaModel || !viaBare) {
-            std::fprintf(stderr, "run %d: a download failed\n%s\n", run,
-                         qPrintable(model.log().join(QLatin1Char('\n'))));
-            return 1;
-        }
-        modelWall.push_back(viaModel->wall);
-        bareWall.push_back(viaBare->wall);
-        ownShare.push_back(viaModel->own / viaModel->engine);
-        std::printf("%3d  %7.3f  %6.3f  %6.2f %% (%.3f s / %.3f s)\n", run, viaModel->wall,
-                    viaBare->wall, 100 * ownShare.back(), viaModel->own, viaModel->engine);
-    }
-    std::printf("wall-time ratio, model / bare: %.3f (means %.3f s / %.3f s)\n",
-                mean(modelWall) / mean(bareWall), mean(modelWall), mean(bareWall));
-    std::printf("Orvanto's CPU time per download: %.2f %% of the engine's\n", 100 * mean(ownShare));
-    return 0;
+    std::printf("On a quiet machine:\n");
+    if (const int failed =
+            startRuns(runs, model, bundle.bundle(), link, downloads.path(), clearDownloads))
+        return failed;
+    std::printf("\nWith two CPU burners:\n");
+    const Burners burners(2);
+    return startRuns(runs, model, bundle.bundle(), link, downloads.path(), clearDownloads);
 }

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace orvanto {
 
 StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent), m_model(model)
@@ -215,14 +217,16 @@ void StatusBlock::showDetailSelectable()
 // A report shows at once, unless one showed less than a refresh ago: then it shows, with
 // those that follow it, at the end of that refresh. An engine may report a hundred times a
 // second, and nobody reads a speed that changes that often; reports that come seldom cost
-// no wake-up of their own.
+// no wake-up of their own. "At once" is the end of this turn of the event loop, so that the
+// share and the detail of one report show together, without a refresh of their own.
 void StatusBlock::progressChanged()
 {
+    if (!m_model.isRunning())
+        return showProgress();
+    if (m_progressRefresh.isActive())
+        return;
     const qint64 since = m_progressShown.isValid() ? m_progressShown.elapsed() : refreshMs;
-    if (!m_model.isRunning() || since >= refreshMs)
-        showProgress();
-    else if (!m_progressRefresh.isActive())
-        m_progressRefresh.start(int(refreshMs - since));
+    m_progressRefresh.start(int(std::max<qint64>(0, refreshMs - since)));
 }
 
 void StatusBlock::showProgress()
