@@ -21,6 +21,7 @@
 #include "EngineEnvironment.h"
 #include "PreferencesStore.h"
 #include "QuitController.h"
+#include "SettingsStore.h"
 #include "Url.h"
 #include "widgets/Appearance.h"
 #include "window/MainWindow.h"
@@ -53,6 +54,9 @@ namespace {
 constexpr qsizetype fileSize = 40 * 1000 * 1000;
 
 constexpr qsizetype throttledSize = 16 * 1024 * 1024;
+
+// How long each window of the comparison has to show itself before its download.
+constexpr int settleMs = 1000;
 
 struct Times
 {
@@ -277,7 +281,11 @@ int shownWindowRun(const EngineBundle& bundle, const QString& link, const QStrin
     writeSetting(QStringLiteral("folder"), folder);
     Appearance::apply(*qApp);
     ShownWindow shown(bundle);
+    // Painted and settled before the download, as the anchor is.
+    QTest::qWait(settleMs);
     const auto times = measured([&] { return throughModel(shown.model, link); });
+    // Written out while the settings folder is still there.
+    SettingsStore::flush();
     if (!times)
         return 1;
     std::printf("cpu %.4f wakeups %.0f wall %.3f engine %.4f\n", times->own, times->switches,

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -127,9 +128,8 @@ int main(int argc, char** argv)
             }
         }
     });
-    const Usage before = Usage::now();
+    Usage before;
     QElapsedTimer clock;
-    clock.start();
     int status = 1;
     QObject::connect(&engine, &QProcess::finished, &application, [&](int code) {
         const Usage after = Usage::now();
@@ -140,7 +140,12 @@ int main(int argc, char** argv)
         status = code;
         application.quit();
     });
-    engine.start(launcher, arguments);
+    // Painted and settled before the download, as Orvanto's window is.
+    QTimer::singleShot(1000, &engine, [&] {
+        before = Usage::now();
+        clock.start();
+        engine.start(launcher, arguments);
+    });
     application.exec();
     return status;
 }
