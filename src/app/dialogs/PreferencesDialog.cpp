@@ -97,23 +97,14 @@ void PreferencesDialog::addSessionChoice(QFormLayout* form)
 
 void PreferencesDialog::addTagsChoice(QFormLayout* form)
 {
-    m_tags = new QCheckBox(tr("Intégrer &titre, artiste et vignette"), this);
-    m_tags->setObjectName(QStringLiteral("embedTags"));
-    m_tags->setChecked(m_preferences.embedTags);
-    const QString what = tr("Le fichier garde le titre, l’artiste et l’image de la page, que les "
-                            "lecteurs de musique et de vidéo affichent ; une vidéo garde aussi "
-                            "ses chapitres.");
-    m_tags->setAccessibleDescription(what);
-    Appearance::outlineCheckBox(m_tags);
-    form->addRow(QString(), m_tags);
-    form->addRow(QString(), note(what, this));
+    m_tags = addCheckChoice(form, tr("Intégrer &titre, artiste et vignette"),
+                            QStringLiteral("embedTags"), m_preferences.embedTags,
+                            tr("Le fichier garde le titre, l’artiste et l’image de la page, que "
+                               "les lecteurs de musique et de vidéo affichent ; une vidéo garde "
+                               "aussi ses chapitres."));
     m_tagsMissing = note({}, this);
     m_tagsMissing->setObjectName(QStringLiteral("tagsMissing"));
     form->addRow(QString(), m_tagsMissing);
-    connect(m_tags, &QCheckBox::toggled, this, [this](bool on) {
-        m_preferences.embedTags = on;
-        save();
-    });
 }
 
 void PreferencesDialog::addSubtitlesChoice(QFormLayout* form)
@@ -139,21 +130,31 @@ void PreferencesDialog::addAcceleratedChoice(QFormLayout* form)
 {
     if (PreferencesStore::aria2c().isEmpty())
         return;
-    auto* accelerated = new QCheckBox(tr("Télé&chargement accéléré"), this);
-    accelerated->setObjectName(QStringLiteral("acceleratedDownload"));
-    accelerated->setChecked(m_preferences.acceleratedDownload);
-    const QString what =
-        tr("Le moteur confie les fichiers d’un seul tenant à aria2c, qui les télécharge par "
-           "plusieurs connexions à la fois : bien plus vite quand le site limite chaque "
-           "connexion. Les vidéos découpées en fragments restent au moteur.");
-    accelerated->setAccessibleDescription(what);
-    Appearance::outlineCheckBox(accelerated);
-    form->addRow(QString(), accelerated);
+    addCheckChoice(form, tr("Télé&chargement accéléré"), QStringLiteral("acceleratedDownload"),
+                   m_preferences.acceleratedDownload,
+                   tr("Le moteur confie les fichiers d’un seul tenant à aria2c, qui les "
+                      "télécharge par plusieurs connexions à la fois : bien plus vite quand le "
+                      "site limite chaque connexion. Les vidéos découpées en fragments restent au "
+                      "moteur."));
+}
+
+// A check box for `value`, saved as it is ticked, and what it does beneath it (also its
+// description for a screen reader).
+QCheckBox* PreferencesDialog::addCheckChoice(QFormLayout* form, const QString& text,
+                                             const QString& name, bool& value, const QString& what)
+{
+    auto* box = new QCheckBox(text, this);
+    box->setObjectName(name);
+    box->setChecked(value);
+    box->setAccessibleDescription(what);
+    Appearance::outlineCheckBox(box);
+    form->addRow(QString(), box);
     form->addRow(QString(), note(what, this));
-    connect(accelerated, &QCheckBox::toggled, this, [this](bool on) {
-        m_preferences.acceleratedDownload = on;
+    connect(box, &QCheckBox::toggled, this, [this, &value](bool on) {
+        value = on;
         save();
     });
+    return box;
 }
 
 void PreferencesDialog::focusBrowserSession()

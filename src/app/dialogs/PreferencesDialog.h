@@ -35,6 +35,8 @@ private:
     void addTagsChoice(QFormLayout* form);
     void addSubtitlesChoice(QFormLayout* form);
     void addAcceleratedChoice(QFormLayout* form);
+    QCheckBox* addCheckChoice(QFormLayout* form, const QString& text, const QString& name,
+                              bool& value, const QString& what);
     void save();
     void showNotes();
     void findMissingModules();
