@@ -5,7 +5,6 @@
 
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 #include <cmath>

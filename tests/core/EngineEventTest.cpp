@@ -129,22 +129,22 @@ INSTANTIATE_TEST_SUITE_P(
 // aria2c's readout, as it downloads a plain file for the engine.
 INSTANTIATE_TEST_SUITE_P(
     Aria2Readout, Parse,
-    testing::Values(
-        ParseCase{"quarter", "[#8fca6d 263KiB/1.0MiB(25%) CN:1 DL:262KiB ETA:2s]",
-                  progress(0.25, 262 * 1024.0, 2)},
-        ParseCase{"severalConnections", "[#09076c 2.5MiB/8.0MiB(31%) CN:16 DL:1.9MiB ETA:1m3s]",
-                  progress(0.31, 1.9 * 1024 * 1024, 63)},
-        ParseCase{"hours", "[#1 1.2GiB/40GiB(3%) CN:4 DL:3.5MiB ETA:3h2m1s]",
-                  progress(0.03, 3.5 * 1024 * 1024, 3 * 3600 + 2 * 60 + 1)},
-        ParseCase{"lastSecondHasNoEta", "[#8fca6d 775KiB/1.0MiB(75%) CN:1 DL:257KiB]",
-                  progress(0.75, 257 * 1024.0, none)},
-        ParseCase{"sizeUnknown", "[#8fca6d 0B CN:1 DL:0B]", progress(none, 0, none)},
-        ParseCase{"unknownUnitsAreAbsent", "[#1 1MiB/2MiB(50%) CN:1 DL:5XB ETA:soon]",
-                  progress(0.5, none, none)},
-        SAME_LINE("overHundred", "[#1 3MiB/2MiB(150%) CN:1 DL:1B]"),
-        SAME_LINE("noAmount", "[#8fca6d CN:1 DL:1B]"),
-        SAME_LINE("unclosed", "[#8fca6d 263KiB/1.0MiB(25%) CN:1 DL:262KiB ETA:2s"),
-        SAME_LINE("engineStage", "[download] Destination: /home/user/clip.mp4")),
+    testing::Values(ParseCase{"quarter", "[#8fca6d 263KiB/1.0MiB(25%) CN:1 DL:262KiB ETA:2s]",
+                              progress(0.25, 262 * 1024.0, 2)},
+                    ParseCase{"severalConnections",
+                              "[#09076c 2.5MiB/8.0MiB(31%) CN:16 DL:1.9MiB ETA:1m3s]",
+                              progress(0.31, 1.9 * 1024 * 1024, 63)},
+                    ParseCase{"hours", "[#1 1.2GiB/40GiB(3%) CN:4 DL:3.5MiB ETA:3h2m1s]",
+                              progress(0.03, 3.5 * 1024 * 1024, 3 * 3600 + 2 * 60 + 1)},
+                    ParseCase{"lastSecondHasNoEta", "[#8fca6d 775KiB/1.0MiB(75%) CN:1 DL:257KiB]",
+                              progress(0.75, 257 * 1024.0, none)},
+                    ParseCase{"sizeUnknown", "[#8fca6d 0B CN:1 DL:0B]", progress(none, 0, none)},
+                    ParseCase{"unknownUnitsAreAbsent", "[#1 1MiB/2MiB(50%) CN:1 DL:5XB ETA:soon]",
+                              progress(0.5, none, none)},
+                    SAME_LINE("overHundred", "[#1 3MiB/2MiB(150%) CN:1 DL:1B]"),
+                    SAME_LINE("noAmount", "[#8fca6d CN:1 DL:1B]"),
+                    SAME_LINE("unclosed", "[#8fca6d 263KiB/1.0MiB(25%) CN:1 DL:262KiB ETA:2s"),
+                    SAME_LINE("engineStage", "[download] Destination: /home/user/clip.mp4")),
     [](const auto& info) { return info.param.name; });
 
 std::vector<EngineEvent> parseFixture(const std::filesystem::path& fixture)

@@ -189,7 +189,8 @@ TEST(FailureCause, EmptySectionIsSeenInFfmpegsWords)
     const std::vector<std::pair<std::string, bool>> lines{
         // A progressive file: the engine ends as if all went well, with an empty file.
         {"frame=    0 fps=0.0 q=0.0 size=       0kB time=00:00:00.00 bitrate=N/A speed=   0x    "
-         "\rframe=    0 fps=0.0 q=0.0 Lsize=       0kB time=00:00:00.00 bitrate=N/A speed=   0x    ",
+         "\rframe=    0 fps=0.0 q=0.0 Lsize=       0kB time=00:00:00.00 bitrate=N/A speed=   0x   "
+         " ",
          true},
         // An HLS stream: ffmpeg fails after this.
         {"http://127.0.0.1:37931/hls/index.m3u8: could not seek to position 21.457", true},
