@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +39,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace orvanto;
 using namespace orvanto::test;
@@ -1003,7 +1005,8 @@ private slots:
         QVERIFY(!w.shown("hintBox"));
     }
 
-    // When the scroll bar comes, nothing in the column moves sideways.
+    // When the scroll bar comes, nothing in the column moves sideways; and as the status block
+    // grows, what lies above it is neither squeezed for a moment nor painted again.
     void scrollBarMovesNothing()
     {
         Window w;
@@ -1016,10 +1019,73 @@ private slots:
         QCOMPARE(view->verticalScrollBar()->maximum(), 0);
         const auto before = edges();
         QVERIFY(w.run.startWaiting(u"/wait"_s) > 0);
+        QTest::qWait(200);
+        auto* steps = w.startButton()->parentWidget();
+        struct ResizeCounter : QObject
+        {
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                count += event->type() == QEvent::Resize;
+                return false;
+            }
+            int count = 0;
+        } resizes;
+        steps->installEventFilter(&resizes);
+        PaintCounter paints(steps);
         w.get<DetailsPanel>("detailsPanel")->setOpen(true);
         QTRY_VERIFY(view->verticalScrollBar()->isVisible());
+        receiveText(*w.run.model, u"QX_TITLE:\"Un titre\""_s, w.run.model->generation());
+        QTRY_VERIFY(w.shown("titleLabel"));
+        QTest::qWait(200);
         QCOMPARE(edges(), before);
+        QCOMPARE(resizes.count, 0);
+        QCOMPARE(paints.count, 0);
         w.finish();
+    }
+
+    // Scroll bars are painted in bands, pixel for pixel as Fusion paints them at once.
+    void scrollBarsLookAsFusionPaintsThem_data()
+    {
+        QTest::addColumn<Qt::Orientation>("orientation");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("pressed");
+        QTest::newRow("window-high, at the top") << Qt::Vertical << 740 << 0 << false;
+        QTest::newRow("window-high, midway") << Qt::Vertical << 740 << 400 << false;
+        QTest::newRow("window-high, at the end") << Qt::Vertical << 740 << 1000 << false;
+        QTest::newRow("slider held") << Qt::Vertical << 740 << 400 << true;
+        QTest::newRow("one band and a sliver") << Qt::Vertical << 65 << 10 << false;
+        QTest::newRow("sideways") << Qt::Horizontal << 600 << 300 << false;
+    }
+
+    void scrollBarsLookAsFusionPaintsThem()
+    {
+        QFETCH(Qt::Orientation, orientation);
+        QFETCH(int, length);
+        QFETCH(int, value);
+        QFETCH(bool, pressed);
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(u"Fusion"_s));
+        const auto paint = [&](QStyle* style) {
+            QScrollBar bar(orientation);
+            if (style)
+                bar.setStyle(style);
+            bar.resize(orientation == Qt::Vertical ? QSize(14, length) : QSize(length, 14));
+            bar.setRange(0, 1000);
+            bar.setPageStep(500);
+            bar.setValue(value);
+            bar.show();
+            if (!QTest::qWaitForWindowExposed(&bar))
+                return QImage();
+            if (pressed)
+                QTest::mousePress(&bar, Qt::LeftButton, {}, bar.rect().center());
+            const QImage image = bar.grab().toImage();
+            if (pressed)
+                QTest::mouseRelease(&bar, Qt::LeftButton, {}, bar.rect().center());
+            return image;
+        };
+        const QImage banded = paint(nullptr);
+        QVERIFY(!banded.isNull());
+        QCOMPARE(banded, paint(fusion.get()));
     }
 };
 

@@ -5,21 +5,55 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 
+#include <algorithm>
+#include <functional>
+
 namespace orvanto::Appearance {
 
 namespace {
 
-// Fusion, with three changes. The menu bar's overflow symbol is drawn from the window's own
+// Paints `draw` over `area` in bands of at most `deviceRows` device rows, each into an image of
+// its own, then put in place. Qt's raster engine shares out any fill of more than about a
+// hundred spans (rows, for a plain rectangle) among the threads of its pool and waits for them:
+// a window-high scroll bar woke three threads some fifty times for each paint. A band's fills
+// stay on the painting thread. Where `draw` covers its ground before it draws over it, as a
+// scroll bar does, the pixels are the same as when drawn at once.
+void paintInBands(QPainter& painter, const QRect& area, int deviceRows,
+                  const std::function<void(QPainter&)>& draw)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const int rows = std::max(1, int(deviceRows / ratio));
+    if (area.height() <= rows || painter.transform().type() > QTransform::TxTranslate) {
+        draw(painter);
+        return;
+    }
+    for (int top = area.top(); top <= area.bottom(); top += rows) {
+        const QSize size(area.width(), std::min(rows, area.bottom() + 1 - top));
+        QImage band(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        band.setDevicePixelRatio(ratio);
+        band.fill(Qt::transparent);
+        QPainter bandPainter(&band);
+        bandPainter.setRenderHints(painter.renderHints());
+        bandPainter.translate(-area.left(), -top);
+        draw(bandPainter);
+        bandPainter.end();
+        painter.drawImage(QPoint(area.left(), top), band);
+    }
+}
+
+// Fusion, with four changes. The menu bar's overflow symbol is drawn from the window's own
 // SVG: Fusion's is a PNG file, and reading it loads every image format plugin before the first
 // frame. A dialog's default button wears the focus colour only while it has the focus, so that
 // one control at a time looks focused. Dialog buttons carry no stock icon: the desktop's are
-// dark, and show as a smudge on the dark buttons.
+// dark, and show as a smudge on the dark buttons. Scroll bars are painted in bands.
 class Style : public QProxyStyle
 {
 public:
@@ -39,6 +73,17 @@ public:
             return QProxyStyle::drawPrimitive(element, &plain, painter, widget);
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override
+    {
+        if (control != CC_ScrollBar)
+            return QProxyStyle::drawComplexControl(control, option, painter, widget);
+        // Its rectangles fill one span a row.
+        paintInBands(*painter, option->rect, 64, [&](QPainter& band) {
+            QProxyStyle::drawComplexControl(control, option, &band, widget);
+        });
     }
 
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,

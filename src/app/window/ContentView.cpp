@@ -25,6 +25,7 @@ ContentView::ContentView(DownloadModel& model, DesktopServices& services, QWidge
 
     auto* page = new QWidget;
     page->setAutoFillBackground(true);
+    page->setAttribute(Qt::WA_StaticContents);
     QPalette background = page->palette();
     background.setColor(QPalette::Window, Palette::background);
     page->setPalette(background);
@@ -35,6 +36,7 @@ ContentView::ContentView(DownloadModel& model, DesktopServices& services, QWidge
     centring->setContentsMargins(0, 0, 0, 0);
     auto* column = new QWidget(page);
     column->setObjectName(QStringLiteral("contentColumn"));
+    column->setAttribute(Qt::WA_StaticContents);
     column->setMaximumWidth(maxColumnWidth);
     centring->addStretch(0);
     centring->addWidget(column, 1);
@@ -43,6 +45,10 @@ ContentView::ContentView(DownloadModel& model, DesktopServices& services, QWidge
     auto* rows = new QVBoxLayout(column);
     rows->setContentsMargins(inset, inset, inset, inset);
     rows->setSpacing(24);
+    // Showing a row lays out the column at once, in its old height, before the page can grow:
+    // the rows would be squeezed, and the whole column laid out and painted twice. Grown to
+    // its rows' minimum first, the column only moves what lies below a changed row.
+    rows->setSizeConstraint(QLayout::SetMinimumSize);
     rows->addWidget(new HeaderView(column));
     auto* steps = new StepsCard(model, column);
     rows->addWidget(steps);
