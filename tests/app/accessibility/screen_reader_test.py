@@ -7,6 +7,7 @@ Orca's whole debug output is kept in that file."""
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -229,6 +230,22 @@ class ScreenReaderJourney(unittest.TestCase):
         self.press("Tab", "Format liste déroulante.")
         self.assertIn("Audio MP3 · meilleure qualité.", self.speech.quiet(mark))
 
+    @unittest.skipUnless(shutil.which("aria2c"), "aria2c is not installed: no accelerated choice")
+    def test_6_accelerated_download_says_what_it_does(self):
+        mark = self.speech.mark()
+        self.send("preferences")
+        self.speech.wait_for("Session du navigateur liste déroulante.", mark)
+        choice = "Téléchargement accéléré case à cocher non cochée."
+        for _ in range(8):
+            said = self.speech.quiet(self.press("Tab", "tabulation"))
+            if choice in said:
+                break
+        self.assertIn(choice, said)
+        what = said[said.index(choice) + 1]
+        self.assertTrue(what.startswith("Le moteur confie les fichiers d’un seul tenant à aria2c"),
+                        said)
+        # Ticked with the space bar, it says so.
+        self.assertIn("cochée", self.speech.quiet(self.press("space", "espace")))
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
