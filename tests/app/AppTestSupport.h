@@ -38,25 +38,35 @@ struct TestUpdater
     EngineUpdater updater;
 };
 
-// Counts the paint events of the widgets it watches.
-class PaintCounter : public QObject
+// Counts the events of one type that the objects it watches receive.
+class EventCounter : public QObject
 {
 public:
-    explicit PaintCounter(QWidget* widget = nullptr)
+    explicit EventCounter(QEvent::Type type, QObject* watched = nullptr) : m_type(type)
     {
-        if (widget)
-            watch(widget);
+        if (watched)
+            watch(watched);
     }
-    void watch(QWidget* widget) { widget->installEventFilter(this); }
+    void watch(QObject* watched) { watched->installEventFilter(this); }
 
     int count = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        count += event->type() == QEvent::Paint;
+        count += event->type() == m_type;
         return false;
     }
+
+private:
+    QEvent::Type m_type;
+};
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public EventCounter
+{
+public:
+    explicit PaintCounter(QWidget* widget = nullptr) : EventCounter(QEvent::Paint, widget) {}
 };
 
 // The descendant of `root` with this object name; fails the test when there is none.

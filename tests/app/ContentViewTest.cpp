@@ -590,16 +590,7 @@ private slots:
         report(10, u"2500000"_s);
         QTest::qWait(50);
         QWidget* block = w.get<QWidget>("statusLabel")->parentWidget();
-        struct LayoutCounter : QObject
-        {
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                count += event->type() == QEvent::LayoutRequest;
-                return false;
-            }
-            int count = 0;
-        } layouts;
-        block->installEventFilter(&layouts);
+        EventCounter layouts(QEvent::LayoutRequest, block);
         PaintCounter barPaints(w.get<QWidget>("progressBar"));
         PaintCounter detailPaints(w.get<QWidget>("detailLabel"));
         QElapsedTimer clock;
@@ -1021,16 +1012,7 @@ private slots:
         QVERIFY(w.run.startWaiting(u"/wait"_s) > 0);
         QTest::qWait(200);
         auto* steps = w.startButton()->parentWidget();
-        struct ResizeCounter : QObject
-        {
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                count += event->type() == QEvent::Resize;
-                return false;
-            }
-            int count = 0;
-        } resizes;
-        steps->installEventFilter(&resizes);
+        EventCounter resizes(QEvent::Resize, steps);
         PaintCounter paints(steps);
         w.get<DetailsPanel>("detailsPanel")->setOpen(true);
         QTRY_VERIFY(view->verticalScrollBar()->isVisible());
