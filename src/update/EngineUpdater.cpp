@@ -94,13 +94,22 @@ void EngineUpdater::check(EngineChannel channel)
     });
 }
 
+// Most sessions never check; made at start-up, the manager alone kept half a megabyte of Qt
+// Network in memory.
+QNetworkAccessManager& EngineUpdater::network()
+{
+    if (!m_network)
+        m_network = std::make_unique<QNetworkAccessManager>();
+    return *m_network;
+}
+
 void EngineUpdater::fetch(const QString& file, qint64 maxBytes, QIODevice& sink,
                           std::function<void()> next)
 {
     if (!sink.isOpen() && !sink.open(QIODevice::WriteOnly))
         return concludeStorage(EIO);
     m_fetch =
-        new ReleaseFetch(m_network, ReleaseSource::fileUrl(m_channel, file), maxBytes, sink, this);
+        new ReleaseFetch(network(), ReleaseSource::fileUrl(m_channel, file), maxBytes, sink, this);
     connect(m_fetch, &ReleaseFetch::progress, this, &EngineUpdater::progress);
     connect(m_fetch, &ReleaseFetch::finished, this,
             [this, file, next](ReleaseFetch::Failure failure) {

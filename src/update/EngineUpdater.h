@@ -72,6 +72,7 @@ signals:
     void finished(orvanto::EngineUpdater::Outcome outcome, const QString& message);
 
 private:
+    QNetworkAccessManager& network();
     void fetch(const QString& file, qint64 maxBytes, QIODevice& sink, std::function<void()> next);
     void verifySignature();
     void downloadEngine();
@@ -85,7 +86,7 @@ private:
 
     DownloadModel& m_model;
     UserEngines& m_engines;
-    QNetworkAccessManager m_network;
+    std::unique_ptr<QNetworkAccessManager> m_network; // made by network(), at the first check
 
     bool m_busy = false;
     EngineChannel m_channel = EngineChannel::stable;
