@@ -1,9 +1,12 @@
 #include "SingleInstance.h"
 
+#include "LocalConnection.h"
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
@@ -11,6 +14,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -55,15 +59,58 @@ std::optional<ino_t> inodeOf(const QByteArray& path)
     return info.st_ino;
 }
 
-// Says the link on a connected socket and waits for the answer that it was taken.
-bool exchange(QLocalSocket& socket, const QString& link, int timeoutMs)
+std::optional<sockaddr_un> addressOf(const QString& socketPath)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const auto left = [&] { return std::max(1, int(timeoutMs - elapsed.elapsed())); };
-    socket.write(link.toUtf8() + '\n');
-    return socket.waitForBytesWritten(left()) && socket.waitForReadyRead(left()) &&
-           socket.readLine() == "ok\n";
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    if (std::size_t(path.size()) >= sizeof address.sun_path)
+        return std::nullopt;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    return address;
+}
+
+// Bounds the next blocking connect, send or receive on a local socket by what is left.
+bool limitTo(int fd, const QDeadlineTimer& deadline)
+{
+    const qint64 left = std::max<qint64>(1, deadline.remainingTime());
+    const timeval limit{.tv_sec = time_t(left / 1000), .tv_usec = suseconds_t(left % 1000 * 1000)};
+    return ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0 &&
+           ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0;
+}
+
+// Says the link to the instance listening at `socketPath` and waits for the answer that it
+// was taken. Plain sockets: Qt's local sockets would load Qt Network into every launch.
+bool exchange(const QString& socketPath, const QString& link, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    const auto address = addressOf(socketPath);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (!address || fd < 0)
+        return false;
+    const auto closer = qScopeGuard([fd] { ::close(fd); });
+    if (!limitTo(fd, deadline) ||
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+        return false;
+    const QByteArray line = link.toUtf8() + '\n';
+    for (qsizetype sent = 0; sent < line.size();) {
+        const ssize_t count =
+            limitTo(fd, deadline)
+                ? ::send(fd, line.constData() + sent, std::size_t(line.size() - sent), MSG_NOSIGNAL)
+                : -1;
+        if (count < 0 && errno != EINTR)
+            return false;
+        sent += std::max<ssize_t>(count, 0);
+    }
+    QByteArray answer;
+    char chunk[8];
+    while (!answer.contains('\n') && answer.size() < 8) {
+        const ssize_t count = limitTo(fd, deadline) ? ::recv(fd, chunk, sizeof chunk, 0) : -1;
+        if (count == 0 || (count < 0 && errno != EINTR))
+            return false;
+        answer.append(chunk, std::max<ssize_t>(count, 0));
+    }
+    return answer == "ok\n";
 }
 
 } // namespace
@@ -129,9 +176,7 @@ SingleInstance::Claim SingleInstance::claim(const QString& link)
             return Claim::unanswered;
         // The holder may still be building its window, be busy, or turn clients away while
         // others are connected: it answers once it can.
-        QLocalSocket socket;
-        socket.connectToServer(socketPath());
-        if (socket.waitForConnected(left) && exchange(socket, link, left))
+        if (exchange(socketPath(), link, left))
             return Claim::handedOver;
         QThread::msleep(retryPause);
     }
@@ -139,9 +184,7 @@ SingleInstance::Claim SingleInstance::claim(const QString& link)
 
 bool SingleInstance::handOver(const QString& socketPath, const QString& link, int timeoutMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    return socket.waitForConnected(timeoutMs) && exchange(socket, link, timeoutMs);
+    return exchange(socketPath, link, timeoutMs);
 }
 
 bool SingleInstance::listen()
@@ -149,21 +192,19 @@ bool SingleInstance::listen()
     if (m_folder.isEmpty() || m_listenFd >= 0)
         return false;
     const QByteArray path = QFile::encodeName(socketPath());
-    sockaddr_un address{};
-    if (std::size_t(path.size()) >= sizeof address.sun_path) {
+    const auto address = addressOf(socketPath());
+    if (!address) {
         warn(QStringLiteral("le chemin %1 est trop long pour une prise locale ; une deuxième "
                             "fenêtre d’Orvanto pourra s’ouvrir.")
                  .arg(socketPath()));
         return false;
     }
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
     // The lock is ours, so a socket already there was left by a crash.
     ::unlink(path.constData());
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
         ::listen(fd, maxClients) != 0) {
         ::close(fd);
         return false;
@@ -192,39 +233,12 @@ void SingleInstance::accept()
             ::close(fd);
             continue;
         }
-        auto* client = new QLocalSocket(this);
-        if (!client->setSocketDescriptor(fd)) {
-            ::close(fd);
-            delete client;
-            continue;
-        }
-        serve(client);
+        ++m_clients;
+        auto* client = new LocalConnection(fd, maxLineBytes, clientTimeout, this);
+        connect(client, &QObject::destroyed, this, [this] { --m_clients; });
+        connect(client, &LocalConnection::lineReceived, this,
+                [this](const QByteArray& line) { emit activated(QString::fromUtf8(line)); });
     }
-}
-
-// One bounded line within a short time, then the answer; anything else drops the client.
-void SingleInstance::serve(QLocalSocket* client)
-{
-    ++m_clients;
-    connect(client, &QObject::destroyed, this, [this] { --m_clients; });
-    const auto drop = [client] {
-        client->abort();
-        client->deleteLater();
-    };
-    client->setReadBufferSize(maxLineBytes);
-    QTimer::singleShot(clientTimeout, client, drop);
-    connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-    connect(client, &QLocalSocket::readyRead, this, [this, client, drop] {
-        if (!client->canReadLine()) {
-            if (client->bytesAvailable() >= maxLineBytes)
-                drop();
-            return;
-        }
-        const QByteArray line = client->readLine();
-        emit activated(QString::fromUtf8(line.chopped(1)));
-        client->write("ok\n");
-        client->disconnectFromServer();
-    });
 }
 
 } // namespace orvanto

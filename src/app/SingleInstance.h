@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 
-class QLocalSocket;
 class QSocketNotifier;
 
 namespace orvanto {
@@ -56,7 +55,6 @@ signals:
 
 private:
     void accept();
-    void serve(QLocalSocket* client);
 
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;

@@ -2,6 +2,7 @@
 
 #include "DownloadModel.h"
 #include "EngineRelease.h"
+#include "NetworkModule.h"
 #include "SystemError.h"
 #include "UpdateSettings.h"
 #include "UserEngines.h"
@@ -38,7 +39,7 @@ EngineUpdater::EngineUpdater(DownloadModel& model, UserEngines& engines, QObject
     : QObject(parent), m_model(model), m_engines(engines)
 {}
 
-// The steps go before the network manager their requests belong to.
+// The steps go before the network their transfers belong to.
 EngineUpdater::~EngineUpdater()
 {
     for (QObject* step : std::initializer_list<QObject*>{m_fetch, m_signatureCheck, m_probe}) {
@@ -94,13 +95,13 @@ void EngineUpdater::check(EngineChannel channel)
     });
 }
 
-// Most sessions never check; made at start-up, the manager alone kept half a megabyte of Qt
-// Network in memory.
-QNetworkAccessManager& EngineUpdater::network()
+// Most sessions never check: Qt Network and what it pulls in (Kerberos, libproxy) are loaded
+// only now, with the module.
+ReleaseNetwork* EngineUpdater::network()
 {
     if (!m_network)
-        m_network = std::make_unique<QNetworkAccessManager>();
-    return *m_network;
+        m_network = NetworkModule::createNetwork();
+    return m_network.get();
 }
 
 void EngineUpdater::fetch(const QString& file, qint64 maxBytes, QIODevice& sink,
@@ -108,8 +109,14 @@ void EngineUpdater::fetch(const QString& file, qint64 maxBytes, QIODevice& sink,
 {
     if (!sink.isOpen() && !sink.open(QIODevice::WriteOnly))
         return concludeStorage(EIO);
+    ReleaseNetwork* network = this->network();
+    if (!network)
+        return conclude(Outcome::noNetworkModule,
+                        tr("Le module réseau d’Orvanto (%1) est introuvable ou abîmé : la "
+                           "recherche d’un nouveau moteur est impossible. Réinstalle Orvanto.")
+                            .arg(NetworkModule::path()));
     m_fetch =
-        new ReleaseFetch(network(), ReleaseSource::fileUrl(m_channel, file), maxBytes, sink, this);
+        new ReleaseFetch(*network, ReleaseSource::fileUrl(m_channel, file), maxBytes, sink, this);
     connect(m_fetch, &ReleaseFetch::progress, this, &EngineUpdater::progress);
     connect(m_fetch, &ReleaseFetch::finished, this,
             [this, file, next](ReleaseFetch::Failure failure) {
@@ -311,7 +318,8 @@ void EngineUpdater::conclude(Outcome outcome, const QString& message)
     m_signature.setData({});
     m_busy = false;
     // A check that reached the release server counts for the weekly one.
-    if (outcome != Outcome::offline && outcome != Outcome::cancelled)
+    if (outcome != Outcome::offline && outcome != Outcome::cancelled &&
+        outcome != Outcome::noNetworkModule)
         UpdateSettings::noteCheck(QDateTime::currentDateTimeUtc());
     emit busyChanged();
     emit finished(outcome, message);

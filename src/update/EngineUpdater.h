@@ -6,7 +6,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 
@@ -42,6 +41,7 @@ public:
         interrupted,
         tooLarge,
         insecure,
+        noNetworkModule,
         broken,
         writeFailed,
         cancelled,
@@ -72,7 +72,7 @@ signals:
     void finished(orvanto::EngineUpdater::Outcome outcome, const QString& message);
 
 private:
-    QNetworkAccessManager& network();
+    ReleaseNetwork* network();
     void fetch(const QString& file, qint64 maxBytes, QIODevice& sink, std::function<void()> next);
     void verifySignature();
     void downloadEngine();
@@ -86,7 +86,7 @@ private:
 
     DownloadModel& m_model;
     UserEngines& m_engines;
-    std::unique_ptr<QNetworkAccessManager> m_network; // made by network(), at the first check
+    std::unique_ptr<ReleaseNetwork> m_network; // made by network(), at the first check
 
     bool m_busy = false;
     EngineChannel m_channel = EngineChannel::stable;

@@ -3,8 +3,6 @@
 #include "BuildSettings.h"
 #include "ReleaseOverrides.h"
 
-#include <QHostAddress>
-
 namespace orvanto {
 
 QString channelKey(EngineChannel channel)
@@ -38,8 +36,7 @@ bool ReleaseSource::isAllowed(const QUrl& url)
 {
     if (url.scheme() == u"https")
         return true;
-    return ReleaseOverrides::enabled() && url.scheme() == u"http" &&
-           QHostAddress(url.host()) == QHostAddress::LocalHost;
+    return ReleaseOverrides::enabled() && url.scheme() == u"http" && url.host() == u"127.0.0.1";
 }
 
 } // namespace orvanto

@@ -67,6 +67,7 @@ private slots:
 
     void treeHasItsShape()
     {
+        QVERIFY(QFileInfo::exists(installed(QStringLiteral(ORVANTO_NETWORK_MODULE))));
         for (const QString& program : {u"bin/orvanto"_s, u"libexec/orvanto/engine-runner"_s,
                                        u"libexec/orvanto/aria2c-lines"_s})
             QVERIFY2(QFileInfo(installed(program)).isExecutable(), qPrintable(program));
@@ -131,6 +132,26 @@ private slots:
         QVERIFY(orvanto.waitForFinished(10'000));
         QCOMPARE(orvanto.exitStatus(), QProcess::NormalExit);
         QCOMPARE(orvanto.exitCode(), 0);
+    }
+
+    // Qt Network comes with the update's module, found from where the program lies; a tree
+    // without it says which file is missing.
+    void installedNetworkModuleLoads()
+    {
+        const QString probe = installed(u"bin/network_probe"_s);
+        QFile::remove(probe);
+        QVERIFY(QFile::copy(QStringLiteral(ORVANTO_PROBE), probe));
+        const Finished loaded = run(probe, {u"--network-module"_s});
+        QVERIFY2(loaded.exitCode == 0, loaded.output.constData());
+
+        const QString module = QStringLiteral(ORVANTO_NETWORK_MODULE);
+        const QString aside = module + u".aside"_s;
+        QVERIFY(QFile::rename(installed(module), installed(aside)));
+        const Finished missing = run(probe, {u"--network-module"_s});
+        QVERIFY(QFile::rename(installed(aside), installed(module)));
+        QCOMPARE(missing.exitCode, 1);
+        QVERIFY2(missing.output.contains(QFileInfo(module).fileName().toUtf8()),
+                 missing.output.constData());
     }
 
     // The application, placed in the prefix's bin/, downloads with the prefix's launcher and

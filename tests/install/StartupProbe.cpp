@@ -1,7 +1,8 @@
 // Starts Orvanto's application and prints "frame" once its first frame has reached the display
 // server, then its idle memory as "memory PRIVATE SHARED" (KiB). With a link, it then downloads
 // it, prints the memory two seconds in and cancels. Built with ORVANTO_BASELINE, the same for
-// the anchor: a bare QApplication with a label, a line edit and a button.
+// the anchor: a bare QApplication with a label, a line edit and a button. With
+// --network-module, it only loads the update's network module from beside it.
 
 #ifdef ORVANTO_BASELINE
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #else
+#include "NetworkModule.h"
 #include "OrvantoApp.h"
 #include "window/MainWindow.h"
 #endif
@@ -25,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -141,6 +144,10 @@ int main(int argc, char** argv)
     window.show();
     return report(window, false);
 #else
+    if (argc > 1 && argv[1] == std::string_view("--network-module")) {
+        QCoreApplication core(argc, argv);
+        return orvanto::NetworkModule::createNetwork() ? 0 : 1;
+    }
     orvanto::OrvantoApp application(argc, argv);
     // start() shows the window; its first paint comes later, from the event loop.
     if (application.start() != orvanto::OrvantoApp::Launch::opened)
