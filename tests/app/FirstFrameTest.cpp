@@ -1,7 +1,7 @@
-// What the window needs for its first frame: no image format plugin and no icon engine, which
-// are found and loaded from disk (the window's own symbols are drawn from its SVG sources),
-// and no work that can wait for it. Alone in its process, so that nothing else has loaded
-// plugins before.
+// What the window needs for its first frame: no image format plugin, no icon engine, no Qt SVG
+// and no Qt Network, which are found and loaded from disk (the window's own symbols are drawn
+// ahead at build time), and no work that can wait for it. Alone in its
+// process, so that nothing else has loaded plugins before.
 
 #include "FirstFrame.h"
 
@@ -27,7 +27,7 @@ class FirstFrameTest : public QObject
 private slots:
     void initTestCase() { useTemporarySettings(m_settingsDir.path()); }
 
-    void noImagePluginBeforeTheFirstFrame()
+    void nothingToLoadBeforeTheFirstFrame()
     {
         Appearance::apply(*qApp);
         EngineRun run;
@@ -42,7 +42,8 @@ private slots:
         QVERIFY(maps.open(QIODevice::ReadOnly));
         QStringList loaded;
         for (const QByteArray& line : maps.readAll().split('\n')) {
-            if (line.contains("/imageformats/") || line.contains("/iconengines/"))
+            if (line.contains("/imageformats/") || line.contains("/iconengines/") ||
+                line.contains("libQt6Svg") || line.contains("libQt6Network"))
                 loaded << QString::fromLatin1(line.mid(line.lastIndexOf(' ') + 1));
         }
         loaded.removeDuplicates();

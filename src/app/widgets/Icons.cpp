@@ -1,33 +1,58 @@
 #include "widgets/Icons.h"
 
+#include "widgets/SymbolPainting.h"
+
 #include <QGuiApplication>
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QResource>
+
+#include <cstring>
 
 namespace orvanto::Icons {
 
+namespace {
+
+// The picture drawn at build time for this colour ("black" for the shapes alone), size and
+// pixel ratio, or a null image.
+QImage drawnAhead(const QString& name, const QString& colour, int size, qreal pixelRatio)
+{
+    if (colour.isEmpty())
+        return {};
+    const QResource resource(QStringLiteral(":/icons/rendered/") +
+                             SymbolPainting::drawnAheadName(name, colour, size, pixelRatio));
+    const QByteArray bits = resource.uncompressedData();
+    QImage image(QSize(size, size) * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    if (bits.isEmpty() || bits.size() != image.sizeInBytes())
+        return {};
+    std::memcpy(image.bits(), bits.constData(), std::size_t(bits.size()));
+    image.setDevicePixelRatio(pixelRatio);
+    return image;
+}
+
+// The shapes in black, drawn ahead or else by Qt SVG's icon engine, which is loaded only then.
+QImage shapes(const QString& name, int size, qreal pixelRatio)
+{
+    const QImage image = drawnAhead(name, QStringLiteral("black"), size, pixelRatio);
+    if (!image.isNull())
+        return image;
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name))
+        .pixmap(QSize(size, size), pixelRatio)
+        .toImage();
+}
+
+} // namespace
+
 QPixmap symbol(const QString& name, const QColor& colour, int size, qreal pixelRatio)
 {
+    const QImage whole = drawnAhead(name, SymbolPainting::nameOf(colour), size, pixelRatio);
+    if (!whole.isNull())
+        return QPixmap::fromImage(whole);
     QPixmap pixmap(QSize(size, size) * pixelRatio);
     pixmap.setDevicePixelRatio(pixelRatio);
     pixmap.fill(Qt::transparent);
-    const QRectF area(0, 0, size, size);
-    QSvgRenderer renderer(QStringLiteral(":/icons/%1.svg").arg(name));
     QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (name == QLatin1String("link-circle")) {
-        // A filled disc with the link cut out of it.
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawEllipse(area.adjusted(0.5, 0.5, -0.5, -0.5));
-        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-        renderer.render(&painter, area);
-        return pixmap;
-    }
-    renderer.render(&painter, area);
-    // The shapes are drawn in black; the colour replaces them, keeping their coverage.
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(area, colour);
+    const QImage drawn = shapes(name, size, pixelRatio);
+    SymbolPainting::paint(painter, name, colour, QRectF(0, 0, size, size),
+                          [&] { painter.drawImage(QPointF(0, 0), drawn); });
     return pixmap;
 }
 
@@ -38,18 +63,10 @@ QIcon symbolIcon(const QString& name, const QColor& colour, int size)
 
 QIcon applicationIcon()
 {
-    // Drawn here rather than through the SVG icon engine, which is a plugin to find and load
-    // at start-up.
-    QSvgRenderer renderer(QStringLiteral(":/icons/orvanto.svg"));
     QIcon icon;
-    for (const int size : {32, 64, 256}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        renderer.render(&painter, QRectF(0, 0, size, size));
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
+    for (const int size : {32, 64, 256})
+        icon.addPixmap(QPixmap::fromImage(
+            drawnAhead(QStringLiteral("orvanto"), QStringLiteral("own"), size, 1)));
     return icon;
 }
 
