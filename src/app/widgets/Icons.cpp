@@ -19,11 +19,19 @@ QImage drawnAhead(const QString& name, const QString& colour, int size, qreal pi
         return {};
     const QResource resource(QStringLiteral(":/icons/rendered/") +
                              SymbolPainting::drawnAheadName(name, colour, size, pixelRatio));
-    const QByteArray bits = resource.uncompressedData();
-    QImage image(QSize(size, size) * pixelRatio, QImage::Format_ARGB32_Premultiplied);
-    if (bits.isEmpty() || bits.size() != image.sizeInBytes())
+    const QSize pixels = QSize(size, size) * pixelRatio;
+    const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
+    QImage image;
+    if (resource.compressionAlgorithm() == QResource::NoCompression && resource.size() == bytes) {
+        // Read in place, from the program's own pages.
+        image = QImage(resource.data(), pixels.width(), pixels.height(),
+                       QImage::Format_ARGB32_Premultiplied);
+    } else if (const QByteArray bits = resource.uncompressedData(); bits.size() == bytes) {
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        std::memcpy(image.bits(), bits.constData(), std::size_t(bytes));
+    } else {
         return {};
-    std::memcpy(image.bits(), bits.constData(), std::size_t(bits.size()));
+    }
     image.setDevicePixelRatio(pixelRatio);
     return image;
 }
