@@ -84,6 +84,8 @@ OrvantoApp::Launch OrvantoApp::start()
         break;
     }
 
+    // Long done: the application took longer to make. Its stack goes before any font is used.
+    m_fontConfig.finish();
     Appearance::apply(m_application);
     Translations::installFrench(m_application);
     AccessibleWidgets::install();

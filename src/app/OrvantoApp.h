@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FontConfigWarmUp.h"
+
 #include <QApplication>
 
 #include <memory>
@@ -30,6 +32,8 @@ public:
 private:
     struct Parts;
 
+    // Before the application: the two start side by side.
+    FontConfigWarmUp m_fontConfig;
     QApplication m_application;
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<Parts> m_parts;

@@ -7,11 +7,14 @@
 
 #include "AppTestSupport.h"
 #include "QuitController.h"
+#include "platform/FontConfigWarmUp.h"
 #include "widgets/Appearance.h"
 #include "window/MainWindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QTest>
 
 using namespace orvanto;
@@ -48,6 +51,24 @@ private slots:
         }
         loaded.removeDuplicates();
         QVERIFY2(loaded.isEmpty(), qPrintable(loaded.join(u", "_s)));
+    }
+
+    // The font configuration is read on a thread of its own, which is gone once it is done or
+    // when the launch ends early (handed over to a running Orvanto).
+    void fontConfigurationReadOnTheSide()
+    {
+        const auto threads = [] {
+            return QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        };
+        const qsizetype before = threads();
+        {
+            FontConfigWarmUp handedOver;
+        }
+        QCOMPARE(threads(), before);
+        FontConfigWarmUp opened;
+        opened.finish();
+        QCOMPARE(threads(), before);
+        QVERIFY(!QFontDatabase::families().isEmpty());
     }
 
     // Work put off until the first frame (the application icon) runs once it is painted.

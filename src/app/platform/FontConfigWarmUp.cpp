@@ -1,0 +1,55 @@
+#include "platform/FontConfigWarmUp.h"
+
+#include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+
+namespace orvanto {
+
+namespace {
+
+constexpr std::size_t guardBytes = 4096;
+// The C library's default; only the pages the thread touches (some 70 KiB) are ever used.
+constexpr std::size_t stackBytes = 8 * 1024 * 1024;
+
+void* loadConfiguration(void*)
+{
+    FcInit();
+    return nullptr;
+}
+
+} // namespace
+
+FontConfigWarmUp::FontConfigWarmUp()
+{
+    // A stack of our own, unmapped once the thread is done: the C library keeps the stacks it
+    // makes, touched pages and all, for later threads.
+    void* mapping = mmap(nullptr, guardBytes + stackBytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (mapping == MAP_FAILED)
+        return; // fontconfig then loads its configuration when Qt first asks
+    m_stack = mapping;
+    m_stackBytes = guardBytes + stackBytes;
+    mprotect(mapping, guardBytes, PROT_NONE);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstack(&attributes, static_cast<char*>(mapping) + guardBytes, stackBytes);
+    m_running = pthread_create(&m_thread, &attributes, &loadConfiguration, nullptr) == 0;
+    pthread_attr_destroy(&attributes);
+}
+
+FontConfigWarmUp::~FontConfigWarmUp()
+{
+    finish();
+}
+
+void FontConfigWarmUp::finish()
+{
+    if (m_running)
+        pthread_join(m_thread, nullptr);
+    m_running = false;
+    if (m_stack)
+        munmap(m_stack, m_stackBytes);
+    m_stack = nullptr;
+}
+
+} // namespace orvanto
