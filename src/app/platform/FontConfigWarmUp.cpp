@@ -1,6 +1,7 @@
 #include "platform/FontConfigWarmUp.h"
 
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
 #include <sys/mman.h>
 
 namespace orvanto {
@@ -21,6 +22,10 @@ void* loadConfiguration(void*)
 
 FontConfigWarmUp::FontConfigWarmUp()
 {
+    // One heap for every thread of the process. A thread's own heap would keep the scraps of
+    // the configuration's parsing, some 150 KiB, for good; the few other threads (the display
+    // connection's, D-Bus's, the painting pool's) allocate little.
+    mallopt(M_ARENA_MAX, 1);
     // A stack of our own, unmapped once the thread is done: the C library keeps the stacks it
     // makes, touched pages and all, for later threads.
     void* mapping = mmap(nullptr, guardBytes + stackBytes, PROT_READ | PROT_WRITE,

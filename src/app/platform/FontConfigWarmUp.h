@@ -9,7 +9,8 @@ namespace orvanto {
 // Reads the font configuration on a thread of its own while the application starts. The first
 // call into fontconfig parses its configuration files: some 5 ms that would otherwise fall on
 // the window's thread, at its first text field, after the QApplication constructor. Both calls
-// are safe together; the later one finds the configuration loaded.
+// are safe together; the later one finds the configuration loaded. Making one sets the process's
+// heaps to one for all threads.
 class FontConfigWarmUp
 {
 public:
