@@ -23,7 +23,11 @@ ContentView::ContentView(DownloadModel& model, DesktopServices& services, QWidge
     setFocusPolicy(Qt::NoFocus);
     setMinimumSize(minimumSizeHint());
 
-    auto* page = new QWidget;
+    // A child of the viewport for now, the view's widget once it is shown: made its widget now,
+    // the page would be measured at once, word-wrapped labels and all, at a viewport width that
+    // is not yet the window's, and measured again at show.
+    auto* page = new QWidget(viewport());
+    page->hide();
     page->setAutoFillBackground(true);
     page->setAttribute(Qt::WA_StaticContents);
     QPalette background = page->palette();
@@ -59,13 +63,20 @@ ContentView::ContentView(DownloadModel& model, DesktopServices& services, QWidge
     rows->addWidget(status);
     rows->addWidget(new Footer(services, column));
     rows->addStretch(1);
-    setWidget(page);
     steps->focusLink();
 
+    m_page = page;
     m_column = column;
     m_rows = rows;
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
             &ContentView::makeRoomForScrollBar);
+}
+
+void ContentView::showEvent(QShowEvent* event)
+{
+    if (!widget())
+        setWidget(m_page);
+    QScrollArea::showEvent(event);
 }
 
 // A shown scroll bar takes its width from the column's right inset, so nothing in the column

@@ -31,9 +31,13 @@ signals:
     // A failure's hint asks for the browser's session.
     void browserSessionRequested();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void makeRoomForScrollBar();
 
+    QWidget* m_page;
     QWidget* m_column;
     QLayout* m_rows;
 };
