@@ -4,6 +4,8 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <cstddef>
+
 namespace orvanto {
 
 namespace {
@@ -11,6 +13,7 @@ namespace {
 constexpr std::size_t guardBytes = 4096;
 // The C library's default; only the pages the thread touches (some 70 KiB) are ever used.
 constexpr std::size_t stackBytes = 8 * 1024 * 1024;
+constexpr std::size_t mappingBytes = guardBytes + stackBytes;
 
 void* loadConfiguration(void*)
 {
@@ -28,12 +31,11 @@ FontConfigWarmUp::FontConfigWarmUp()
     mallopt(M_ARENA_MAX, 1);
     // A stack of our own, unmapped once the thread is done: the C library keeps the stacks it
     // makes, touched pages and all, for later threads.
-    void* mapping = mmap(nullptr, guardBytes + stackBytes, PROT_READ | PROT_WRITE,
+    void* mapping = mmap(nullptr, mappingBytes, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
     if (mapping == MAP_FAILED)
         return; // fontconfig then loads its configuration when Qt first asks
     m_stack = mapping;
-    m_stackBytes = guardBytes + stackBytes;
     mprotect(mapping, guardBytes, PROT_NONE);
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -53,7 +55,7 @@ void FontConfigWarmUp::finish()
         pthread_join(m_thread, nullptr);
     m_running = false;
     if (m_stack)
-        munmap(m_stack, m_stackBytes);
+        munmap(m_stack, mappingBytes);
     m_stack = nullptr;
 }
 

@@ -2,8 +2,6 @@
 
 #include <pthread.h>
 
-#include <cstddef>
-
 namespace orvanto {
 
 // Reads the font configuration on a thread of its own while the application starts. The first
@@ -24,7 +22,6 @@ public:
 
 private:
     void* m_stack = nullptr;
-    std::size_t m_stackBytes = 0;
     pthread_t m_thread{};
     bool m_running = false;
 };
