@@ -5,6 +5,10 @@
 // ROUNDS times each (default 15), and the program prints the median and the spread (lowest to
 // highest) of each, and Orvanto's medians over the anchor's. Run it under an X server
 // (xvfb-run); without DISPLAY it falls back on the offscreen platform, which has no server.
+// The bench holds a connection to that server throughout, as a desktop's own clients do: an
+// X server that loses its last client resets itself, and a probe started meanwhile would wait
+// some 10 ms for that reset inside its QApplication constructor, a wait that has nothing to
+// do with either program and makes their ratio look closer to 1 than it is.
 //   startup_bench [ROUNDS]
 
 #include "ModelTestSupport.h"
@@ -13,8 +17,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,12 +95,23 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-    QTemporaryDir runtime; // a socket of its own: never hand over to a running Orvanto
+    // A socket of its own, never handing over to a running Orvanto, in memory as a session's
+    // runtime folder is: on a disk, the instance lock's sync to it would be timed too.
+    const bool inMemory = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+    QTemporaryDir runtime(inMemory ? QStringLiteral("/dev/shm/startup_bench-XXXXXX")
+                                   : QDir::tempPath() + QStringLiteral("/startup_bench-XXXXXX"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    xcb_connection_t* server = nullptr;
     if (!environment.contains(QStringLiteral("DISPLAY"))) {
         std::printf("no DISPLAY: offscreen platform, no server to reach\n");
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        server = xcb_connect(nullptr, nullptr);
     }
+    const auto disconnect = qScopeGuard([server] {
+        if (server)
+            xcb_disconnect(server);
+    });
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
 
     // The downloading probe, copied into a bundle of the fake engine's, with settings of its own.
