@@ -64,9 +64,14 @@ OrvantoApp::OrvantoApp(int& argc, char** argv) : m_application(argc, argv)
     QGuiApplication::setDesktopFileName(BuildSettings::applicationId());
     // Closing the window is a quit request, answered by the quit controller.
     QApplication::setQuitOnLastWindowClosed(false);
+    m_warmUp.connectSessionBus();
 }
 
-OrvantoApp::~OrvantoApp() = default;
+OrvantoApp::~OrvantoApp()
+{
+    // Its bus connection is done before the application goes.
+    m_warmUp.finish();
+}
 
 OrvantoApp::Launch OrvantoApp::start()
 {
@@ -84,8 +89,6 @@ OrvantoApp::Launch OrvantoApp::start()
         break;
     }
 
-    // Long done: the application took longer to make. Its stack goes before any font is used.
-    m_fontConfig.finish();
     Appearance::apply(m_application);
     Translations::installFrench(m_application);
     AccessibleWidgets::install();
@@ -105,7 +108,8 @@ OrvantoApp::Launch OrvantoApp::start()
         parts.model.setUrlText(link);
     parts.window.show();
     // Drawing the icon at three sizes would hold the first frame back.
-    afterFirstFrame(parts.window, [&parts] {
+    afterFirstFrame(parts.window, [this, &parts] {
+        m_warmUp.finish();
         QApplication::setWindowIcon(Icons::applicationIcon());
         parts.weeklyCheck.start();
     });

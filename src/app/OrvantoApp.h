@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FontConfigWarmUp.h"
+#include "platform/StartupWarmUp.h"
 
 #include <QApplication>
 
@@ -33,7 +33,7 @@ private:
     struct Parts;
 
     // Before the application: the two start side by side.
-    FontConfigWarmUp m_fontConfig;
+    StartupWarmUp m_warmUp;
     QApplication m_application;
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<Parts> m_parts;

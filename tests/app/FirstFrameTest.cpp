@@ -7,7 +7,7 @@
 
 #include "AppTestSupport.h"
 #include "QuitController.h"
-#include "platform/FontConfigWarmUp.h"
+#include "platform/StartupWarmUp.h"
 #include "widgets/Appearance.h"
 #include "window/MainWindow.h"
 
@@ -53,21 +53,34 @@ private slots:
         QVERIFY2(loaded.isEmpty(), qPrintable(loaded.join(u", "_s)));
     }
 
-    // The font configuration is read on a thread of its own, which is gone once it is done or
-    // when the launch ends early (handed over to a running Orvanto).
-    void fontConfigurationReadOnTheSide()
+    // The font configuration is read, and the session bus reached, on a thread of its own,
+    // which is gone once the launch is done with it, whether it opened the window or handed
+    // over to a running Orvanto.
+    void startupWorkDoneOnTheSide()
     {
-        const auto threads = [] {
-            return QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        const auto warmUpThreads = [] {
+            qsizetype count = 0;
+            const QDir tasks(u"/proc/self/task"_s);
+            for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile name(tasks.filePath(task + u"/comm"_s));
+                count += name.open(QIODevice::ReadOnly) && name.readAll() == "orvanto-warmup\n";
+            }
+            return count;
         };
-        const qsizetype before = threads();
         {
-            FontConfigWarmUp handedOver;
+            StartupWarmUp handedOver;
+            QCOMPARE(warmUpThreads(), 1);
         }
-        QCOMPARE(threads(), before);
-        FontConfigWarmUp opened;
+        QCOMPARE(warmUpThreads(), 0);
+        {
+            StartupWarmUp handedOverAfterTheBus;
+            handedOverAfterTheBus.connectSessionBus();
+        }
+        QCOMPARE(warmUpThreads(), 0);
+        StartupWarmUp opened;
+        opened.connectSessionBus();
         opened.finish();
-        QCOMPARE(threads(), before);
+        QCOMPARE(warmUpThreads(), 0);
         QVERIFY(!QFontDatabase::families().isEmpty());
     }
 

@@ -1,4 +1,6 @@
-#include "platform/FontConfigWarmUp.h"
+#include "platform/StartupWarmUp.h"
+
+#include <QDBusConnection>
 
 #include <fontconfig/fontconfig.h>
 #include <malloc.h>
@@ -15,15 +17,9 @@ constexpr std::size_t guardBytes = 4096;
 constexpr std::size_t stackBytes = 8 * 1024 * 1024;
 constexpr std::size_t mappingBytes = guardBytes + stackBytes;
 
-void* loadConfiguration(void*)
-{
-    FcInit();
-    return nullptr;
-}
-
 } // namespace
 
-FontConfigWarmUp::FontConfigWarmUp()
+StartupWarmUp::StartupWarmUp()
 {
     // One heap for every thread of the process. A thread's own heap would keep the scraps of
     // the configuration's parsing, some 150 KiB, for good; the few other threads (the display
@@ -34,29 +30,59 @@ FontConfigWarmUp::FontConfigWarmUp()
     void* mapping = mmap(nullptr, mappingBytes, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
     if (mapping == MAP_FAILED)
-        return; // fontconfig then loads its configuration when Qt first asks
+        return; // fontconfig and the bus are then set up when Qt first asks
     m_stack = mapping;
     mprotect(mapping, guardBytes, PROT_NONE);
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstack(&attributes, static_cast<char*>(mapping) + guardBytes, stackBytes);
-    m_running = pthread_create(&m_thread, &attributes, &loadConfiguration, nullptr) == 0;
+    m_running = pthread_create(&m_thread, &attributes, &StartupWarmUp::run, this) == 0;
     pthread_attr_destroy(&attributes);
+    if (m_running)
+        pthread_setname_np(m_thread, "orvanto-warmup");
 }
 
-FontConfigWarmUp::~FontConfigWarmUp()
+StartupWarmUp::~StartupWarmUp()
 {
     finish();
 }
 
-void FontConfigWarmUp::finish()
+void StartupWarmUp::connectSessionBus()
 {
+    const std::lock_guard lock(m_mutex);
+    m_busRequested = true;
+    m_changed.notify_one();
+}
+
+void StartupWarmUp::finish()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_finishing = true;
+        m_changed.notify_one();
+    }
     if (m_running)
         pthread_join(m_thread, nullptr);
     m_running = false;
     if (m_stack)
         munmap(m_stack, mappingBytes);
     m_stack = nullptr;
+}
+
+void* StartupWarmUp::run(void* self)
+{
+    FcInit();
+    if (static_cast<StartupWarmUp*>(self)->awaitBusRequest())
+        QDBusConnection::sessionBus();
+    return nullptr;
+}
+
+// True once the bus is asked for, false when the launch is done before.
+bool StartupWarmUp::awaitBusRequest()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_busRequested || m_finishing; });
+    return !m_finishing;
 }
 
 } // namespace orvanto
