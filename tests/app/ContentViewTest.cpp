@@ -780,10 +780,8 @@ private slots:
         w.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w.window));
         auto* toggle = w.get<QAbstractButton>("sectionToggle");
-        auto* start = w.get<QLineEdit>("sectionStart");
-        auto* end = w.get<QLineEdit>("sectionEnd");
         QVERIFY(toggle->isVisible());
-        QVERIFY(!start->isVisible());
+        QVERIFY(!w.window.findChild<QLineEdit*>(u"sectionStart"_s));
         QVERIFY(!w.shown("sectionReason"));
 
         QTest::keyClicks(w.linkField(), u"https://fake.test/success"_s);
@@ -791,6 +789,8 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), toggle);
         QTest::keyClick(toggle, Qt::Key_Space);
+        auto* start = w.get<QLineEdit>("sectionStart");
+        auto* end = w.get<QLineEdit>("sectionEnd");
         QVERIFY(start->isVisible());
         QVERIFY(start->hasFocus());
         QTest::keyClicks(start, u"2:30"_s);

@@ -1,6 +1,7 @@
 #include "window/SectionFields.h"
 
 #include "DownloadModel.h"
+#include "FirstFrame.h"
 #include "widgets/Appearance.h"
 #include "widgets/DisclosureButton.h"
 #include "widgets/Palette.h"
@@ -8,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace orvanto {
@@ -32,7 +34,18 @@ SectionFields::SectionFields(DownloadModel& model, QWidget* parent)
     toggleRow->addWidget(m_reason, 1);
     toggleRow->addStretch(0);
     column->addLayout(toggleRow);
+    bind();
+    // The bounds wait for the window's first frame, hidden: most downloads take the whole
+    // media, and whoever folds them out finds them made, screen reader and all.
+    afterFirstFrame(*window(), [fields = QPointer(this)] {
+        if (fields && !fields->m_bounds)
+            fields->makeBounds();
+    });
+}
 
+// Tab reaches the bounds right after the toggle, as anything made with it would.
+void SectionFields::makeBounds()
+{
     m_bounds = new QWidget(this);
     auto* boundsRow = new QHBoxLayout(m_bounds);
     boundsRow->setContentsMargins(0, 0, 0, 0);
@@ -53,8 +66,20 @@ SectionFields::SectionFields(DownloadModel& model, QWidget* parent)
     m_end->setObjectName(QStringLiteral("sectionEnd"));
     addField(tr("Fin"), m_end);
     boundsRow->addStretch(1);
-    column->addWidget(m_bounds);
-    bind();
+    // Shown by the toggle alone: a layout shows the widgets it takes unless they were hidden.
+    m_bounds->hide();
+    layout()->addWidget(m_bounds);
+    setTabOrder(m_toggle, m_start);
+    setTabOrder(m_start, m_end);
+
+    DownloadModel* model = &m_model;
+    connect(m_start, &QLineEdit::textEdited, model, &DownloadModel::setSectionStart);
+    connect(m_end, &QLineEdit::textEdited, model, &DownloadModel::setSectionEnd);
+    for (QLineEdit* field : {m_start, m_end})
+        connect(field, &QLineEdit::returnPressed, this, &SectionFields::submitted);
+    m_bounds->setEnabled(!m_model.playlist());
+    m_start->setText(m_model.sectionStart());
+    m_end->setText(m_model.sectionEnd());
 }
 
 QLineEdit* SectionFields::makeField(const QString& name, const QString& example,
@@ -74,19 +99,22 @@ QLineEdit* SectionFields::makeField(const QString& name, const QString& example,
 void SectionFields::bind()
 {
     DownloadModel* model = &m_model;
-    connect(m_toggle, &QToolButton::toggled, m_bounds, &QWidget::setVisible);
+    connect(m_toggle, &QToolButton::toggled, this, &SectionFields::fold);
     // Only the user's own press moves the focus or clears the bounds.
     connect(m_toggle, &QToolButton::clicked, this, &SectionFields::pressed);
-    connect(m_start, &QLineEdit::textEdited, model, &DownloadModel::setSectionStart);
-    connect(m_end, &QLineEdit::textEdited, model, &DownloadModel::setSectionEnd);
-    for (QLineEdit* field : {m_start, m_end})
-        connect(field, &QLineEdit::returnPressed, this, &SectionFields::submitted);
     connect(model, &DownloadModel::sectionStartChanged, this, &SectionFields::showSection);
     connect(model, &DownloadModel::sectionEndChanged, this, &SectionFields::showSection);
     connect(model, &DownloadModel::playlistChanged, this, &SectionFields::showPlaylist);
-    m_bounds->setVisible(false);
     showSection();
     showPlaylist();
+}
+
+void SectionFields::fold(bool out)
+{
+    if (out && !m_bounds)
+        makeBounds();
+    if (m_bounds)
+        m_bounds->setVisible(out);
 }
 
 void SectionFields::pressed(bool out)
@@ -100,19 +128,23 @@ void SectionFields::pressed(bool out)
 // Bounds set elsewhere (a resumed download) unfold the fields: nothing applies unseen.
 void SectionFields::showSection()
 {
+    const bool bounded = !m_model.sectionStart().isEmpty() || !m_model.sectionEnd().isEmpty();
+    if (!m_bounds && !bounded)
+        return;
+    if (bounded)
+        m_toggle->setChecked(true);
     if (m_start->text() != m_model.sectionStart())
         m_start->setText(m_model.sectionStart());
     if (m_end->text() != m_model.sectionEnd())
         m_end->setText(m_model.sectionEnd());
-    if (!m_model.sectionStart().isEmpty() || !m_model.sectionEnd().isEmpty())
-        m_toggle->setChecked(true);
 }
 
 void SectionFields::showPlaylist()
 {
     const bool whole = m_model.playlist();
     m_toggle->setEnabled(!whole);
-    m_bounds->setEnabled(!whole);
+    if (m_bounds)
+        m_bounds->setEnabled(!whole);
     m_reason->setVisible(whole);
     m_toggle->setAccessibleDescription(whole ? m_reason->text() : QString());
 }

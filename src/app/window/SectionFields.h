@@ -25,8 +25,10 @@ signals:
     void submitted();
 
 private:
+    void makeBounds();
     QLineEdit* makeField(const QString& name, const QString& example, const QString& meaning);
     void bind();
+    void fold(bool out);
     void pressed(bool out);
     void showSection();
     void showPlaylist();
@@ -34,9 +36,9 @@ private:
     DownloadModel& m_model;
     DisclosureButton* m_toggle;
     QLabel* m_reason;
-    QWidget* m_bounds;
-    QLineEdit* m_start;
-    QLineEdit* m_end;
+    QWidget* m_bounds = nullptr;
+    QLineEdit* m_start = nullptr;
+    QLineEdit* m_end = nullptr;
 };
 
 } // namespace orvanto

@@ -1,6 +1,7 @@
 #include "window/StatusBlock.h"
 
 #include "DownloadModel.h"
+#include "FirstFrame.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/Icons.h"
 #include "widgets/LinkButton.h"
@@ -13,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -67,8 +69,6 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     detail->setAutoFillBackground(true);
     column->addWidget(m_detailLabel);
 
-    column->addWidget(makeHint());
-
     m_openFolderButton = makeLinkButton(tr("Ouvrir le dossier"), 12, this);
     m_openFolderButton->setObjectName(QStringLiteral("openFolderButton"));
     m_openFolderButton->setIcon(Icons::symbolIcon(QStringLiteral("folder"), Palette::cyan, 14));
@@ -89,20 +89,22 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     connect(&model, &DownloadModel::detailChanged, this, &StatusBlock::progressChanged);
     connect(&model, &DownloadModel::titleChanged, this, &StatusBlock::showTitle);
     connect(&model, &DownloadModel::hintChanged, this, &StatusBlock::showHint);
-    connect(m_hintAction, &QPushButton::clicked, this,
-            [this] { takeAction(m_model.hint().action); });
-    connect(m_hintAlternative, &QPushButton::clicked, this,
-            [this] { takeAction(m_model.hint().alternative); });
     showStatus();
     showHint();
     showTitle();
     showProgress();
     showDetailSelectable();
+    // Hidden until a download fails: made once the window has shown its first frame.
+    afterFirstFrame(*window(), [block = QPointer(this)] {
+        if (block && !block->m_hintBox)
+            block->makeHint();
+    });
 }
 
 // Why a download failed and what to do: the hint in white, the advice muted, and the actions
-// that Orvanto can take for it.
-QWidget* StatusBlock::makeHint()
+// that Orvanto can take for it. Made after the rest, where it would have stood with it: under
+// the detail, before the folder button for Tab and for a screen reader.
+void StatusBlock::makeHint()
 {
     m_hintBox = new QWidget(this);
     m_hintBox->setObjectName(QStringLiteral("hintBox"));
@@ -120,7 +122,7 @@ QWidget* StatusBlock::makeHint()
     // Up to two things Orvanto can do about it, side by side.
     auto* actionRow = new QHBoxLayout;
     actionRow->setSpacing(16);
-    m_hintAction = makeLinkButton(tr("Choisir un autre dossier"), 12, m_hintBox);
+    m_hintAction = makeLinkButton({}, 12, m_hintBox);
     m_hintAction->setObjectName(QStringLiteral("hintAction"));
     actionRow->addWidget(m_hintAction);
     m_hintAlternative = makeLinkButton({}, 12, m_hintBox);
@@ -128,13 +130,33 @@ QWidget* StatusBlock::makeHint()
     actionRow->addWidget(m_hintAlternative);
     actionRow->addStretch(1);
     column->addLayout(actionRow);
-    return m_hintBox;
+    connect(m_hintAction, &QPushButton::clicked, this,
+            [this] { takeAction(m_model.hint().action); });
+    connect(m_hintAlternative, &QPushButton::clicked, this,
+            [this] { takeAction(m_model.hint().alternative); });
+
+    // Shown by the hint alone: a layout shows the widgets it takes unless they were hidden.
+    m_hintBox->hide();
+    auto* rows = static_cast<QBoxLayout*>(layout());
+    rows->insertWidget(rows->indexOf(m_detailLabel) + 1, m_hintBox);
+    m_hintBox->stackUnder(m_openFolderButton);
+    // Qt orders Tab only after a control that Tab reaches.
+    QWidget* before = m_openFolderButton->previousInFocusChain();
+    while (before != m_openFolderButton && !(before->focusPolicy() & Qt::TabFocus))
+        before = before->previousInFocusChain();
+    setTabOrder(before, m_hintAction);
+    setTabOrder(m_hintAction, m_hintAlternative);
 }
 
 void StatusBlock::showHint()
 {
     announceStatus();
     const DownloadModel::Hint& hint = m_model.hint();
+    if (!m_hintBox) {
+        if (hint.isEmpty())
+            return;
+        makeHint();
+    }
     m_hintBox->setVisible(!hint.isEmpty());
     m_hintLabel->setText(hint.text);
     m_adviceLabel->setText(hint.advice);

@@ -41,7 +41,7 @@ private:
     void progressChanged();
     void showProgress();
     void showDetailSelectable();
-    QWidget* makeHint();
+    void makeHint();
     void showHint();
     void showAction(QPushButton* button, FailureAction action);
     void takeAction(FailureAction action);
@@ -52,11 +52,11 @@ private:
     ElidedLabel* m_titleLabel;
     ProgressBar* m_progressBar;
     SteadyLabel* m_detailLabel;
-    QWidget* m_hintBox;
-    QLabel* m_hintLabel;
-    QLabel* m_adviceLabel;
-    QPushButton* m_hintAction;
-    QPushButton* m_hintAlternative;
+    QWidget* m_hintBox = nullptr;
+    QLabel* m_hintLabel = nullptr;
+    QLabel* m_adviceLabel = nullptr;
+    QPushButton* m_hintAction = nullptr;
+    QPushButton* m_hintAlternative = nullptr;
     QPushButton* m_openFolderButton;
     DetailsPanel* m_detailsPanel;
     QTimer m_progressRefresh;
