@@ -7,13 +7,16 @@
 #include "QuitController.h"
 #include "platform/QtDesktopServices.h"
 #include "widgets/Appearance.h"
+#include "widgets/Badge.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/Palette.h"
 #include "widgets/ProgressBar.h"
 #include "widgets/StyledButton.h"
+#include "widgets/Typography.h"
 #include "window/DetailsPanel.h"
 #include "window/MainWindow.h"
 #include "window/StatusBlock.h"
+#include "window/StepsCard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1026,6 +1029,36 @@ private slots:
     }
 
     // Scroll bars are painted in bands, pixel for pixel as Fusion paints them at once.
+    // A step's badge is painted pixel for pixel as the style sheet it replaces painted it, on
+    // the card it stands on.
+    void badgeLooksAsItsStyleSheetPaintedIt()
+    {
+        const auto onCard = [](QLabel* label, const QString& sheet = {}) {
+            QWidget card;
+            card.setAutoFillBackground(true);
+            QPalette ground = card.palette();
+            ground.setColor(QPalette::Window, Palette::card);
+            card.setPalette(ground);
+            card.resize(30, 30);
+            label->setParent(&card);
+            label->move(4, 4);
+            label->setFont(typeface(10, QFont::Bold));
+            setTextColour(label, Palette::cyan);
+            label->setStyleSheet(sheet);
+            return card.grab().toImage();
+        };
+        QColor tenth = Palette::cyan;
+        tenth.setAlphaF(0.1f);
+        for (const QString& number : {u"1"_s, u"2"_s, u"3"_s}) {
+            auto* sheet = new QLabel(number);
+            sheet->setFixedSize(22, 22);
+            sheet->setAlignment(Qt::AlignCenter);
+            QCOMPARE(
+                onCard(new Badge(number, 22, StepsCard::badgeColour)),
+                onCard(sheet, u"background: %1; border-radius: 11px;"_s.arg(Palette::rgba(tenth))));
+        }
+    }
+
     void scrollBarsLookAsFusionPaintsThem_data()
     {
         QTest::addColumn<Qt::Orientation>("orientation");

@@ -2,6 +2,7 @@
 
 #include "DownloadModel.h"
 #include "widgets/Appearance.h"
+#include "widgets/Badge.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/FormatMenu.h"
 #include "widgets/Icons.h"
@@ -78,13 +79,9 @@ QWidget* StepsCard::stepHeading(const QString& number, const QString& title)
     auto* row = new QHBoxLayout(heading);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(9);
-    auto* badge = makeLabel(number, typeface(10, QFont::Bold), Palette::cyan, heading);
-    badge->setFixedSize(22, 22);
-    badge->setAlignment(Qt::AlignCenter);
-    QColor disc = Palette::cyan;
-    disc.setAlphaF(0.1f);
-    badge->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 11px;").arg(Palette::rgba(disc)));
+    auto* badge = new Badge(number, 22, badgeColour, heading);
+    badge->setFont(typeface(10, QFont::Bold));
+    setTextColour(badge, Palette::cyan);
     row->addWidget(badge);
     row->addWidget(makeLabel(title, typeface(13, QFont::DemiBold), Qt::white, heading));
     row->addStretch(1);

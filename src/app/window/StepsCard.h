@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/Palette.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -21,6 +23,11 @@ class StepsCard : public QWidget
 
 public:
     StepsCard(DownloadModel& model, QWidget* parent = nullptr);
+
+    // The discs behind the steps' numbers: the cyan at a tenth, in 8-bit channels as the window
+    // has always drawn it.
+    static inline const QColor badgeColour{Palette::cyan.red(), Palette::cyan.green(),
+                                           Palette::cyan.blue(), 25};
 
     // The link field takes the focus, so typing or pasting right after launch goes there.
     void focusLink();
