@@ -1,6 +1,7 @@
 #include "window/DetailsPanel.h"
 
 #include "DownloadModel.h"
+#include "FirstFrame.h"
 #include "widgets/DisclosureButton.h"
 #include "widgets/LinkButton.h"
 #include "widgets/LogView.h"
@@ -8,6 +9,7 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -36,6 +38,24 @@ DetailsPanel::DetailsPanel(DownloadModel& model, QWidget* parent) : QWidget(pare
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
 
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(refreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, &DetailsPanel::showLog);
+    connect(&model, &DownloadModel::logChanged, this, &DetailsPanel::logChanged);
+    showLog();
+    // Hidden until the engine writes: the header waits for the window's first frame.
+    afterFirstFrame(*window(), [panel = QPointer(this)] {
+        if (panel)
+            panel->createHeader();
+    });
+}
+
+// Made where it would have stood with the rest of the window for Tab: after the control that
+// Tab reached before the panel (Qt orders Tab only after a control that Tab reaches).
+void DetailsPanel::createHeader()
+{
+    if (m_header)
+        return;
     m_header = new DisclosureButton(tr("Détails du téléchargement"), 11, Palette::muted, this);
     m_header->setObjectName(QStringLiteral("detailsHeader"));
     auto* headerRow = new QHBoxLayout;
@@ -45,15 +65,16 @@ DetailsPanel::DetailsPanel(DownloadModel& model, QWidget* parent) : QWidget(pare
     m_copyButton = makeLinkButton(tr("Copier le journal"), 11, this);
     m_copyButton->setObjectName(QStringLiteral("copyLogButton"));
     headerRow->addWidget(m_copyButton);
-    column->addLayout(headerRow);
+    static_cast<QBoxLayout*>(layout())->insertLayout(0, headerRow);
+
+    QWidget* before = previousInFocusChain();
+    while (before != this && !(before->focusPolicy() & Qt::TabFocus))
+        before = before->previousInFocusChain();
+    setTabOrder(before, m_header);
+    setTabOrder(m_header, m_copyButton);
 
     connect(m_header, &QToolButton::toggled, this, &DetailsPanel::setOpen);
-    connect(m_copyButton, &QPushButton::clicked, &model, &DownloadModel::copyLog);
-    m_refresh.setSingleShot(true);
-    m_refresh.setInterval(refreshMs);
-    connect(&m_refresh, &QTimer::timeout, this, &DetailsPanel::showLog);
-    connect(&model, &DownloadModel::logChanged, this, &DetailsPanel::logChanged);
-    showLog();
+    connect(m_copyButton, &QPushButton::clicked, &m_model, &DownloadModel::copyLog);
 }
 
 // Made the first time the panel opens: most downloads never need it, and the window shows
@@ -90,11 +111,12 @@ void DetailsPanel::createText()
 
 bool DetailsPanel::isOpen() const
 {
-    return m_header->isChecked();
+    return m_header && m_header->isChecked();
 }
 
 void DetailsPanel::setOpen(bool open)
 {
+    createHeader();
     m_header->setChecked(open);
     if (open && !m_text)
         createText();
@@ -108,6 +130,8 @@ void DetailsPanel::setOpen(bool open)
 // arriving one by one cost one layout and one repaint per refresh, not one per line.
 void DetailsPanel::logChanged()
 {
+    if (!m_model.log().isEmpty())
+        createHeader();
     setVisible(!m_model.log().isEmpty());
     if (m_text && !m_refresh.isActive())
         m_refresh.start();
@@ -116,6 +140,8 @@ void DetailsPanel::logChanged()
 void DetailsPanel::showLog()
 {
     const QStringList& log = m_model.log();
+    if (!log.isEmpty())
+        createHeader();
     setVisible(!log.isEmpty());
     if (!m_text)
         return;

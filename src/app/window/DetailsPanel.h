@@ -31,13 +31,14 @@ public:
     static constexpr int refreshMs = 100;
 
 private:
+    void createHeader();
     void createText();
     void logChanged();
     void showLog();
 
     DownloadModel& m_model;
-    DisclosureButton* m_header;
-    QPushButton* m_copyButton;
+    DisclosureButton* m_header = nullptr;
+    QPushButton* m_copyButton = nullptr;
     LogView* m_text = nullptr;
     QStringList m_shown;
     QTimer m_refresh;
