@@ -6,6 +6,7 @@
 #include "widgets/LinkButton.h"
 #include "widgets/LogView.h"
 #include "widgets/Palette.h"
+#include "widgets/TabOrder.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -50,8 +51,7 @@ DetailsPanel::DetailsPanel(DownloadModel& model, QWidget* parent) : QWidget(pare
     });
 }
 
-// Made where it would have stood with the rest of the window for Tab: after the control that
-// Tab reached before the panel (Qt orders Tab only after a control that Tab reaches).
+// Made where it would have stood with the rest of the window for Tab.
 void DetailsPanel::createHeader()
 {
     if (m_header)
@@ -67,11 +67,7 @@ void DetailsPanel::createHeader()
     headerRow->addWidget(m_copyButton);
     static_cast<QBoxLayout*>(layout())->insertLayout(0, headerRow);
 
-    QWidget* before = previousInFocusChain();
-    while (before != this && !(before->focusPolicy() & Qt::TabFocus))
-        before = before->previousInFocusChain();
-    setTabOrder(before, m_header);
-    setTabOrder(m_header, m_copyButton);
+    insertInTabOrder(this, {m_header, m_copyButton});
 
     connect(m_header, &QToolButton::toggled, this, &DetailsPanel::setOpen);
     connect(m_copyButton, &QPushButton::clicked, &m_model, &DownloadModel::copyLog);

@@ -9,6 +9,7 @@
 #include "widgets/Palette.h"
 #include "widgets/ProgressBar.h"
 #include "widgets/SteadyLabel.h"
+#include "widgets/TabOrder.h"
 #include "widgets/Typography.h"
 #include "window/DetailsPanel.h"
 
@@ -140,12 +141,7 @@ void StatusBlock::makeHint()
     auto* rows = static_cast<QBoxLayout*>(layout());
     rows->insertWidget(rows->indexOf(m_detailLabel) + 1, m_hintBox);
     m_hintBox->stackUnder(m_openFolderButton);
-    // Qt orders Tab only after a control that Tab reaches.
-    QWidget* before = m_openFolderButton->previousInFocusChain();
-    while (before != m_openFolderButton && !(before->focusPolicy() & Qt::TabFocus))
-        before = before->previousInFocusChain();
-    setTabOrder(before, m_hintAction);
-    setTabOrder(m_hintAction, m_hintAlternative);
+    insertInTabOrder(m_openFolderButton, {m_hintAction, m_hintAlternative});
 }
 
 void StatusBlock::showHint()
