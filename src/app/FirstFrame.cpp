@@ -1,6 +1,7 @@
 #include "FirstFrame.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -11,8 +12,8 @@ namespace {
 class FirstFrameWatch : public QObject
 {
 public:
-    FirstFrameWatch(QWidget& window, std::function<void()> then)
-        : QObject(&window), m_then(std::move(then))
+    FirstFrameWatch(QWidget& window, QObject* context, std::function<void()> then)
+        : QObject(&window), m_context(context), m_then(std::move(then))
     {
         window.installEventFilter(this);
     }
@@ -24,7 +25,8 @@ protected:
             watched->removeEventFilter(this);
             // After the paint, once the frame has gone out.
             QTimer::singleShot(0, this, [this] {
-                m_then();
+                if (m_context)
+                    m_then();
                 deleteLater();
             });
         }
@@ -32,6 +34,7 @@ protected:
     }
 
 private:
+    QPointer<QObject> m_context;
     std::function<void()> m_then;
 };
 
@@ -39,7 +42,12 @@ private:
 
 void afterFirstFrame(QWidget& window, std::function<void()> then)
 {
-    new FirstFrameWatch(window, std::move(then));
+    afterFirstFrame(window, &window, std::move(then));
+}
+
+void afterFirstFrame(QWidget& window, QObject* context, std::function<void()> then)
+{
+    new FirstFrameWatch(window, context, std::move(then));
 }
 
 } // namespace orvanto

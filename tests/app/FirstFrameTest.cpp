@@ -92,8 +92,14 @@ private slots:
         int paintsBefore = -1;
         afterFirstFrame(window, [&] { paintsBefore = paints.count; });
         QCOMPARE(paintsBefore, -1);
+        // Work for a part of the window that goes before the frame is dropped with it.
+        auto* part = new QWidget(&window);
+        bool partCalled = false;
+        afterFirstFrame(window, part, [&] { partCalled = true; });
+        delete part;
         window.show();
         QTRY_VERIFY(paintsBefore >= 1);
+        QVERIFY(!partCalled);
     }
 };
 

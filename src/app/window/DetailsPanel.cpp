@@ -10,7 +10,6 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -45,10 +44,7 @@ DetailsPanel::DetailsPanel(DownloadModel& model, QWidget* parent) : QWidget(pare
     connect(&model, &DownloadModel::logChanged, this, &DetailsPanel::logChanged);
     showLog();
     // Hidden until the engine writes: the header waits for the window's first frame.
-    afterFirstFrame(*window(), [panel = QPointer(this)] {
-        if (panel)
-            panel->createHeader();
-    });
+    afterFirstFrame(*window(), this, [this] { createHeader(); });
 }
 
 // Made where it would have stood with the rest of the window for Tab.

@@ -9,7 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace orvanto {
@@ -37,15 +36,14 @@ SectionFields::SectionFields(DownloadModel& model, QWidget* parent)
     bind();
     // The bounds wait for the window's first frame, hidden: most downloads take the whole
     // media, and whoever folds them out finds them made, screen reader and all.
-    afterFirstFrame(*window(), [fields = QPointer(this)] {
-        if (fields && !fields->m_bounds)
-            fields->makeBounds();
-    });
+    afterFirstFrame(*window(), this, [this] { makeBounds(); });
 }
 
 // Tab reaches the bounds right after the toggle, as anything made with it would.
 void SectionFields::makeBounds()
 {
+    if (m_bounds)
+        return;
     m_bounds = new QWidget(this);
     auto* boundsRow = new QHBoxLayout(m_bounds);
     boundsRow->setContentsMargins(0, 0, 0, 0);
@@ -111,7 +109,7 @@ void SectionFields::bind()
 
 void SectionFields::fold(bool out)
 {
-    if (out && !m_bounds)
+    if (out)
         makeBounds();
     if (m_bounds)
         m_bounds->setVisible(out);

@@ -15,7 +15,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -96,10 +95,7 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     showProgress();
     showDetailSelectable();
     // Hidden until a download fails: made once the window has shown its first frame.
-    afterFirstFrame(*window(), [block = QPointer(this)] {
-        if (block && !block->m_hintBox)
-            block->makeHint();
-    });
+    afterFirstFrame(*window(), this, [this] { makeHint(); });
 }
 
 // Why a download failed and what to do: the hint in white, the advice muted, and the actions
@@ -107,6 +103,8 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
 // the detail, before the folder button for Tab and for a screen reader.
 void StatusBlock::makeHint()
 {
+    if (m_hintBox)
+        return;
     m_hintBox = new QWidget(this);
     m_hintBox->setObjectName(QStringLiteral("hintBox"));
     auto* column = new QVBoxLayout(m_hintBox);
@@ -148,11 +146,10 @@ void StatusBlock::showHint()
 {
     announceStatus();
     const DownloadModel::Hint& hint = m_model.hint();
-    if (!m_hintBox) {
-        if (hint.isEmpty())
-            return;
+    if (!hint.isEmpty())
         makeHint();
-    }
+    if (!m_hintBox)
+        return;
     m_hintBox->setVisible(!hint.isEmpty());
     m_hintLabel->setText(hint.text);
     m_adviceLabel->setText(hint.advice);
