@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -48,6 +49,14 @@ void afterFirstFrame(QWidget& window, std::function<void()> then)
 void afterFirstFrame(QWidget& window, QObject* context, std::function<void()> then)
 {
     new FirstFrameWatch(window, context, std::move(then));
+}
+
+void paintFirstFrameOnOneThread(QWidget& window)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    afterFirstFrame(window, [pool, threads] { pool->setMaxThreadCount(threads); });
 }
 
 } // namespace orvanto

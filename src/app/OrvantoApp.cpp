@@ -106,6 +106,7 @@ OrvantoApp::Launch OrvantoApp::start()
                      &MainWindow::handOver);
     if (!link.isEmpty())
         parts.model.setUrlText(link);
+    paintFirstFrameOnOneThread(parts.window);
     parts.window.show();
     // Drawing the icon at three sizes would hold the first frame back.
     afterFirstFrame(parts.window, [this, &parts] {

@@ -640,6 +640,26 @@ private slots:
         QVERIFY2(end.endsWith(u"pour être sûr"_s) && folder.endsWith(end), qPrintable(shown));
     }
 
+    // What the detail says can be selected with the mouse, once the window is up and while no
+    // run changes it with each report.
+    void detailSelectsWithTheMouse()
+    {
+        Window w;
+        auto* detail = w.get<QLabel>("detailLabel");
+        const auto dragAcross = [detail] {
+            const int middle = detail->height() / 2;
+            QTest::mousePress(detail, Qt::LeftButton, {}, QPoint(1, middle));
+            QTest::mouseMove(detail, QPoint(detail->width() - 1, middle));
+            QTest::mouseRelease(detail, Qt::LeftButton, {}, QPoint(detail->width() - 1, middle));
+            return detail->hasSelectedText();
+        };
+        QTRY_VERIFY(dragAcross());
+        w.reach(State::running);
+        QVERIFY(!dragAcross());
+        w.finish();
+        QVERIFY(dragAcross());
+    }
+
     void detailsPanelKeepsItsStateAndPosition()
     {
         Window w;

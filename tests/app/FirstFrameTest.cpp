@@ -1,6 +1,6 @@
 // What the window needs for its first frame: no image format plugin, no icon engine, no Qt SVG
 // and no Qt Network, which are found and loaded from disk (the window's own symbols are drawn
-// ahead at build time), and no work that can wait for it. Alone in its
+// ahead at build time), no thread for each core to paint it, and no work that can wait for it. Alone in its
 // process, so that nothing else has loaded plugins before.
 
 #include "FirstFrame.h"
@@ -16,10 +16,26 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace orvanto;
 using namespace orvanto::test;
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+qsizetype threadsNamed(const QByteArray& name)
+{
+    qsizetype count = 0;
+    const QDir tasks(u"/proc/self/task"_s);
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + u"/comm"_s));
+        count += comm.open(QIODevice::ReadOnly) && comm.readAll() == name + '\n';
+    }
+    return count;
+}
+
+} // namespace
 
 class FirstFrameTest : public QObject
 {
@@ -38,8 +54,14 @@ private slots:
         quit.setModel(run.model.get());
         TestUpdater updates{*run.model};
         MainWindow window(*run.model, run.services, updates.updater, quit);
+        const qsizetype pooledBefore = threadsNamed("Thread (pooled)");
+        paintFirstFrameOnOneThread(window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Once the frame is out, the pool has all of its threads back for later paints; the
+        // card's border was painted with one of them at most.
+        QTRY_COMPARE(QThreadPool::globalInstance()->maxThreadCount(), QThread::idealThreadCount());
+        QVERIFY(threadsNamed("Thread (pooled)") - pooledBefore <= 1);
         QApplication::processEvents();
         QFile maps(u"/proc/self/maps"_s);
         QVERIFY(maps.open(QIODevice::ReadOnly));
@@ -58,15 +80,7 @@ private slots:
     // over to a running Orvanto.
     void startupWorkDoneOnTheSide()
     {
-        const auto warmUpThreads = [] {
-            qsizetype count = 0;
-            const QDir tasks(u"/proc/self/task"_s);
-            for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                QFile name(tasks.filePath(task + u"/comm"_s));
-                count += name.open(QIODevice::ReadOnly) && name.readAll() == "orvanto-warmup\n";
-            }
-            return count;
-        };
+        const auto warmUpThreads = [] { return threadsNamed("orvanto-warmup"); };
         {
             StartupWarmUp handedOver;
             QCOMPARE(warmUpThreads(), 1);

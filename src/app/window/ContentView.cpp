@@ -33,7 +33,8 @@ ContentView::ContentView(DownloadModel& model, DesktopServices& services, QWidge
     QPalette background = page->palette();
     background.setColor(QPalette::Window, Palette::background);
     page->setPalette(background);
-    viewport()->setPalette(background);
+    // The page covers it whole: filled too, it would be filled twice on each paint.
+    viewport()->setAutoFillBackground(false);
 
     // The column keeps to the left of a frame at most 900 wide, and the frame is centred.
     auto* centring = new QHBoxLayout(page);

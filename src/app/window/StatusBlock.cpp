@@ -93,7 +93,8 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     showHint();
     showTitle();
     showProgress();
-    showDetailSelectable();
+    // A selectable label lays its text out as a document: not before the first frame.
+    afterFirstFrame(*window(), this, [this] { showDetailSelectable(); });
     // Hidden until a download fails: made once the window has shown its first frame.
     afterFirstFrame(*window(), this, [this] { makeHint(); });
 }
