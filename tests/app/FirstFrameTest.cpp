@@ -1,7 +1,7 @@
 // What the window needs for its first frame: no image format plugin, no icon engine, no Qt SVG
 // and no Qt Network, which are found and loaded from disk (the window's own symbols are drawn
-// ahead at build time), no thread for each core to paint it, and no work that can wait for it. Alone in its
-// process, so that nothing else has loaded plugins before.
+// ahead at build time), no thread for each core to paint it, and no work that can wait for it.
+// Alone in its process, so that nothing else has loaded plugins before.
 
 #include "FirstFrame.h"
 
