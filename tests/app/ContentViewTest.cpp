@@ -13,6 +13,7 @@
 #include "widgets/ProgressBar.h"
 #include "widgets/StyledButton.h"
 #include "widgets/Typography.h"
+#include "widgets/WrappedLabel.h"
 #include "window/DetailsPanel.h"
 #include "window/MainWindow.h"
 #include "window/StatusBlock.h"
@@ -42,6 +43,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace orvanto;
@@ -1046,6 +1048,66 @@ private slots:
         QCOMPARE(resizes.count, 0);
         QCOMPARE(paints.count, 0);
         w.finish();
+    }
+
+    // A wrapped label remembers its heights, and forgets them whatever changes its text's
+    // layout: it answers as a QLabel in the same state.
+    void wrappedLabelMeasuresAsQLabel_data()
+    {
+        QTest::addColumn<std::function<void(QLabel&)>>("change");
+        const auto row = [](const char* name, std::function<void(QLabel&)> change) {
+            QTest::newRow(name) << change;
+        };
+        row("nothing", [](QLabel&) {});
+        row("text", [](QLabel& l) { l.setText(u"Un autre texte, bien plus court"_s); });
+        row("font", [](QLabel& l) { l.setFont(typeface(16, QFont::Bold)); });
+        row("style", [](QLabel& l) {
+            QStyle* style = QStyleFactory::create(u"Windows"_s);
+            style->setParent(&l);
+            l.setStyle(style);
+        });
+        row("margin", [](QLabel& l) { l.setMargin(9); });
+        row("indent", [](QLabel& l) { l.setIndent(30); });
+        row("contents margins", [](QLabel& l) { l.setContentsMargins(4, 10, 12, 3); });
+        row("minimum size", [](QLabel& l) { l.setMinimumHeight(200); });
+        row("no wrap", [](QLabel& l) { l.setWordWrap(false); });
+        row("rich text", [](QLabel& l) { l.setTextFormat(Qt::RichText); });
+        row("selectable", [](QLabel& l) { l.setTextInteractionFlags(Qt::TextSelectableByMouse); });
+    }
+
+    void wrappedLabelMeasuresAsQLabel()
+    {
+        QFETCH(std::function<void(QLabel&)>, change);
+        const QString text = u"Colle ton lien, choisis le format et télécharge : <b>tout</b> "
+                             u"ce qui tient sur une ligne ou sur plusieurs."_s;
+        WrappedLabel wrapped(text);
+        QLabel plain(text);
+        plain.setWordWrap(true);
+        const QList<int> widths{40, 120, 400, 900, 120};
+        for (int width : widths)
+            QCOMPARE(wrapped.heightForWidth(width), plain.heightForWidth(width));
+        change(wrapped);
+        change(plain);
+        for (int width : widths)
+            QCOMPARE(wrapped.heightForWidth(width), plain.heightForWidth(width));
+    }
+
+    // A button measured once is measured again for a new text, font or symbol.
+    void styledButtonMeasuresWhatItShows()
+    {
+        const QString text = u"Choisir un autre dossier"_s;
+        StyledButton button(StyledButton::Look::quiet, u"Coller"_s);
+        const QSize first = button.sizeHint();
+        button.setText(text);
+        StyledButton fresh(StyledButton::Look::quiet, text);
+        QCOMPARE(button.sizeHint(), fresh.sizeHint());
+        QVERIFY(button.sizeHint() != first);
+        button.setFont(typeface(20, QFont::Bold));
+        fresh.setFont(typeface(20, QFont::Bold));
+        QCOMPARE(button.sizeHint(), fresh.sizeHint());
+        button.setSymbol(u"folder"_s);
+        fresh.setSymbol(u"folder"_s);
+        QCOMPARE(button.sizeHint(), fresh.sizeHint());
     }
 
     // Scroll bars are painted in bands, pixel for pixel as Fusion paints them at once.

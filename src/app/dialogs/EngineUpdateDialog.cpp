@@ -71,7 +71,6 @@ EngineUpdateDialog::EngineUpdateDialog(EngineUpdater& updater, DownloadModel& mo
     column->addWidget(m_progress);
     m_outcome = new LiveLabel(this);
     m_outcome->setObjectName(QStringLiteral("updateOutcome"));
-    m_outcome->setWordWrap(true);
     m_outcome->setMinimumHeight(m_outcome->fontMetrics().lineSpacing() * 2);
     m_outcome->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column->addWidget(m_outcome);

@@ -4,7 +4,7 @@
 
 namespace orvanto {
 
-LiveLabel::LiveLabel(QWidget* parent) : QLabel(parent)
+LiveLabel::LiveLabel(QWidget* parent) : WrappedLabel(parent)
 {
     QSizePolicy policy = sizePolicy();
     policy.setRetainSizeWhenHidden(true);

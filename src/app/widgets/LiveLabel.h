@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QLabel>
+#include "widgets/WrappedLabel.h"
 
 namespace orvanto {
 
@@ -9,7 +9,7 @@ namespace orvanto {
 // What is said beyond the label's text (the reason and the advice after a failure) is its
 // description. It is hidden while it has nothing to say, keeping its room: a screen reader
 // would read an empty notification out as the word "notification".
-class LiveLabel : public QLabel
+class LiveLabel : public WrappedLabel
 {
     Q_OBJECT
 

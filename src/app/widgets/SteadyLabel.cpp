@@ -1,13 +1,13 @@
 #include "widgets/SteadyLabel.h"
 
+#include "widgets/WrappedLabel.h"
+
 #include <QEvent>
-#include <QLabel>
 
 namespace orvanto {
 
-SteadyLabel::SteadyLabel(QWidget* parent) : QWidget(parent), m_label(new QLabel(this))
+SteadyLabel::SteadyLabel(QWidget* parent) : QWidget(parent), m_label(new WrappedLabel(this))
 {
-    m_label->setWordWrap(true);
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -35,14 +35,17 @@ StyledButton::StyledButton(Look look, const QString& text, QWidget* parent)
 void StyledButton::setSymbol(const QString& name)
 {
     m_symbol = name;
+    m_measure.reset();
     updateGeometry();
     update();
 }
 
 void StyledButton::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        m_measure.reset();
         updateGeometry();
+    }
     QAbstractButton::changeEvent(event);
 }
 
@@ -63,11 +66,14 @@ int StyledButton::symbolSize() const
 
 QSize StyledButton::sizeHint() const
 {
+    if (m_measure && m_measure->text == text())
+        return m_measure->size;
     const QFontMetrics metrics = fontMetrics();
     int width = metrics.horizontalAdvance(text());
     if (!m_symbol.isEmpty())
         width += symbolSize() + symbolGap;
-    return QSize(width, metrics.height()).grownBy(padding());
+    m_measure = Measure{text(), QSize(width, metrics.height()).grownBy(padding())};
+    return m_measure->size;
 }
 
 void StyledButton::paintEvent(QPaintEvent*)

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 
+#include <optional>
+
 namespace orvanto {
 
 // The window's two button looks, drawn by the button itself:
@@ -38,6 +40,13 @@ private:
 
     Look m_look;
     QString m_symbol;
+    // The size for `text`: layouts and each paint ask for it, and measuring shapes the text.
+    struct Measure
+    {
+        QString text;
+        QSize size;
+    };
+    mutable std::optional<Measure> m_measure;
 };
 
 } // namespace orvanto

@@ -26,10 +26,11 @@ inline void setTextColour(QWidget* widget, const QColor& colour)
     widget->setPalette(palette);
 }
 
-inline QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour,
-                         QWidget* parent = nullptr)
+template <typename Label = QLabel>
+Label* makeLabel(const QString& text, const QFont& font, const QColor& colour,
+                 QWidget* parent = nullptr)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new Label(text, parent);
     label->setFont(font);
     setTextColour(label, colour);
     return label;

@@ -5,6 +5,7 @@
 #include "widgets/LinkButton.h"
 #include "widgets/Palette.h"
 #include "widgets/Typography.h"
+#include "widgets/WrappedLabel.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -16,10 +17,9 @@ Footer::Footer(DesktopServices& services, QWidget* parent) : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* notice = makeLabel(tr("Utilise Orvanto pour tes contenus ou ceux dont tu as "
-                                "l’autorisation de téléchargement."),
-                             typeface(10), Palette::muted, this);
-    notice->setWordWrap(true);
+    auto* notice = makeLabel<WrappedLabel>(tr("Utilise Orvanto pour tes contenus ou ceux dont tu "
+                                              "as l’autorisation de téléchargement."),
+                                           typeface(10), Palette::muted, this);
     row->addWidget(notice, 1, Qt::AlignTop);
     row->addStretch(0);
 

@@ -6,6 +6,7 @@
 #include "widgets/DisclosureButton.h"
 #include "widgets/Palette.h"
 #include "widgets/Typography.h"
+#include "widgets/WrappedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -26,10 +27,9 @@ SectionFields::SectionFields(DownloadModel& model, QWidget* parent)
     m_toggle = new DisclosureButton(tr("Seulement un extrait…"), 12, Palette::cyan, this);
     m_toggle->setObjectName(QStringLiteral("sectionToggle"));
     toggleRow->addWidget(m_toggle, 0, Qt::AlignLeft);
-    m_reason = makeLabel(tr("Pas d’extrait quand toute la playlist est téléchargée."), typeface(11),
-                         Palette::muted, this);
+    m_reason = makeLabel<WrappedLabel>(tr("Pas d’extrait quand toute la playlist est téléchargée."),
+                                       typeface(11), Palette::muted, this);
     m_reason->setObjectName(QStringLiteral("sectionReason"));
-    m_reason->setWordWrap(true);
     toggleRow->addWidget(m_reason, 1);
     toggleRow->addStretch(0);
     column->addLayout(toggleRow);

@@ -11,6 +11,7 @@
 #include "widgets/SteadyLabel.h"
 #include "widgets/TabOrder.h"
 #include "widgets/Typography.h"
+#include "widgets/WrappedLabel.h"
 #include "window/DetailsPanel.h"
 
 #include <QHBoxLayout>
@@ -32,7 +33,6 @@ StatusBlock::StatusBlock(DownloadModel& model, QWidget* parent) : QWidget(parent
     m_statusLabel = new LiveLabel(this);
     m_statusLabel->setFont(typeface(16, QFont::DemiBold));
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
-    m_statusLabel->setWordWrap(true);
     statusRow->addWidget(m_statusLabel, 1);
     m_percentLabel = makeLabel({}, typeface(0), Palette::cyan, this);
     m_percentLabel->setObjectName(QStringLiteral("percentLabel"));
@@ -111,13 +111,11 @@ void StatusBlock::makeHint()
     auto* column = new QVBoxLayout(m_hintBox);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    m_hintLabel = makeLabel({}, typeface(12), Qt::white, m_hintBox);
+    m_hintLabel = makeLabel<WrappedLabel>({}, typeface(12), Qt::white, m_hintBox);
     m_hintLabel->setObjectName(QStringLiteral("hintLabel"));
-    m_hintLabel->setWordWrap(true);
     column->addWidget(m_hintLabel);
-    m_adviceLabel = makeLabel({}, typeface(12), Palette::muted, m_hintBox);
+    m_adviceLabel = makeLabel<WrappedLabel>({}, typeface(12), Palette::muted, m_hintBox);
     m_adviceLabel->setObjectName(QStringLiteral("adviceLabel"));
-    m_adviceLabel->setWordWrap(true);
     column->addWidget(m_adviceLabel);
     // Up to two things Orvanto can do about it, side by side.
     auto* actionRow = new QHBoxLayout;
