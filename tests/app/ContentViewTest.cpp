@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleHints>
@@ -1048,6 +1049,63 @@ private slots:
         QCOMPARE(resizes.count, 0);
         QCOMPARE(paints.count, 0);
         w.finish();
+    }
+
+    // The window's text fields are painted as the style sheet they replace painted them, in each
+    // of their states, and measured the same.
+    void textFieldLooksAsItsStyleSheetPaintedIt()
+    {
+        const QString sheet =
+            u"QLineEdit { background: %1; border: 1px solid %2; border-radius: 10px; "
+            u"padding: 12px; color: white; selection-background-color: %3; }"
+            u"QLineEdit:focus { border-color: %3; } QLineEdit:disabled { color: %4; }"_s.arg(
+                Palette::background.name(), Palette::rgba(Palette::stroke), Palette::cyan.name(),
+                Palette::muted.name());
+        QWidget card;
+        card.setAutoFillBackground(true);
+        QPalette ground = card.palette();
+        ground.setColor(QPalette::Window, Palette::card);
+        card.setPalette(ground);
+        card.resize(340, 130);
+        card.setFocusPolicy(Qt::StrongFocus);
+        auto* painted = new QLineEdit(&card);
+        auto* styled = new QLineEdit(&card);
+        for (QLineEdit* field : {painted, styled}) {
+            field->setFont(typeface(14));
+            field->setPlaceholderText(u"https://…"_s);
+        }
+        Appearance::styleTextField(painted, 12);
+        styled->setStyleSheet(sheet);
+        styled->setMinimumHeight(styled->fontMetrics().height() + 2 * 13);
+        QCOMPARE(painted->sizeHint(), styled->sizeHint());
+        QCOMPARE(painted->minimumSizeHint(), styled->minimumSizeHint());
+        painted->setGeometry(10, 10, 320, painted->sizeHint().height());
+        styled->setGeometry(10, 70, 320, styled->sizeHint().height());
+        const int flashTime = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);
+        const auto restore =
+            qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+        card.show();
+        QVERIFY(QTest::qWaitForWindowActive(&card));
+        const auto look = [&card](QLineEdit* field) {
+            QCoreApplication::processEvents();
+            return card.grab(field->geometry().marginsAdded(QMargins(2, 2, 2, 2))).toImage();
+        };
+        const auto focused = [&](QLineEdit* field) {
+            field->setFocus();
+            return QTest::qWaitFor([field] { return field->hasFocus(); }) ? look(field) : QImage();
+        };
+        // Neither field has the focus at first.
+        card.setFocus();
+        QCOMPARE(look(painted), look(styled));
+        for (QLineEdit* field : {painted, styled}) {
+            field->setText(u"https://exemple.fr/vidéo"_s);
+            field->setSelection(8, 7);
+        }
+        QCOMPARE(focused(painted), focused(styled));
+        for (QLineEdit* field : {painted, styled})
+            field->setEnabled(false);
+        QCOMPARE(look(painted), look(styled));
     }
 
     // A wrapped label remembers its heights, and forgets them whatever changes its text's
