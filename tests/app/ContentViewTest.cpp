@@ -8,7 +8,11 @@
 #include "platform/QtDesktopServices.h"
 #include "widgets/Appearance.h"
 #include "widgets/Badge.h"
+#include "widgets/DisclosureButton.h"
 #include "widgets/ElidedLabel.h"
+#include "widgets/FlatLooks.h"
+#include "widgets/Icons.h"
+#include "widgets/LinkButton.h"
 #include "widgets/Palette.h"
 #include "widgets/ProgressBar.h"
 #include "widgets/StyledButton.h"
@@ -1051,61 +1055,140 @@ private slots:
         w.finish();
     }
 
-    // The window's text fields are painted as the style sheet they replace painted them, in each
-    // of their states, and measured the same.
-    void textFieldLooksAsItsStyleSheetPaintedIt()
+    // The window's text fields, link buttons and disclosures are painted as the style sheets
+    // they replace painted them, on the card, in each state a user puts them in, and measured
+    // the same. Each row makes the control both ways: with its flat look, and as it was made
+    // with its sheet.
+    void flatLooksAsTheirStyleSheetsPaintedThem_data()
     {
-        const QString sheet =
+        using Make = std::function<QWidget*(bool sheet)>;
+        QTest::addColumn<Make>("make");
+        const QString field =
             u"QLineEdit { background: %1; border: 1px solid %2; border-radius: 10px; "
             u"padding: 12px; color: white; selection-background-color: %3; }"
             u"QLineEdit:focus { border-color: %3; } QLineEdit:disabled { color: %4; }"_s.arg(
                 Palette::background.name(), Palette::rgba(Palette::stroke), Palette::cyan.name(),
                 Palette::muted.name());
+        const QString link =
+            u"QPushButton { color: %1; border: 1px solid transparent; border-radius: 3px; "
+            u"padding: 0; text-align: left; } QPushButton:hover { text-decoration: underline; }"
+            u"QPushButton:focus { border-color: %1; } QPushButton:disabled { color: %2; }"_s.arg(
+                Palette::cyan.name(), Palette::muted.name());
+        const auto disclosure = [](const QColor& colour) {
+            return u"QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 0; "
+                   u"color: %1; } QToolButton:focus { border-color: %2; }"
+                   u"QToolButton:disabled { color: %3; }"_s.arg(colour.name(), Palette::cyan.name(),
+                                                                Palette::muted.name());
+        };
+        QTest::newRow("text field") << Make([field](bool sheet) -> QWidget* {
+            auto* edit = new QLineEdit;
+            edit->setFont(typeface(14));
+            edit->setPlaceholderText(u"https://…"_s);
+            if (!sheet) {
+                FlatLooks::makeTextField(edit, 12);
+                return edit;
+            }
+            edit->setStyleSheet(field);
+            edit->setMinimumHeight(edit->fontMetrics().height() + 2 * 13);
+            return edit;
+        });
+        for (const bool icon : {false, true}) {
+            QTest::newRow(icon ? "link with icon" : "link") << Make([link, icon](bool sheet) {
+                QPushButton* button = makeLinkButton(u"Ouvrir le dossier"_s, 12, nullptr);
+                if (sheet) {
+                    button->setPalette(QPalette());
+                    button->setStyleSheet(link);
+                }
+                if (icon)
+                    button->setIcon(Icons::symbolIcon(u"folder"_s, Palette::cyan, 14));
+                return button;
+            });
+        }
+        for (const QColor& colour : {Palette::cyan, Palette::muted}) {
+            QTest::newRow(colour == Palette::cyan ? "disclosure" : "muted disclosure")
+                << Make([disclosure, colour](bool sheet) {
+                       auto* button = new DisclosureButton(u"Seulement un extrait…"_s, 12, colour);
+                       if (sheet) {
+                           setTextColour(button, colour);
+                           button->setStyleSheet(disclosure(colour));
+                       }
+                       return button;
+                   });
+        }
+    }
+
+    void flatLooksAsTheirStyleSheetsPaintedThem()
+    {
+        QFETCH(std::function<QWidget*(bool)>, make);
         QWidget card;
         card.setAutoFillBackground(true);
         QPalette ground = card.palette();
         ground.setColor(QPalette::Window, Palette::card);
         card.setPalette(ground);
-        card.resize(340, 130);
+        card.resize(360, 140);
         card.setFocusPolicy(Qt::StrongFocus);
-        auto* painted = new QLineEdit(&card);
-        auto* styled = new QLineEdit(&card);
-        for (QLineEdit* field : {painted, styled}) {
-            field->setFont(typeface(14));
-            field->setPlaceholderText(u"https://…"_s);
-        }
-        Appearance::styleTextField(painted, 12);
-        styled->setStyleSheet(sheet);
-        styled->setMinimumHeight(styled->fontMetrics().height() + 2 * 13);
+        QWidget* painted = make(false);
+        QWidget* styled = make(true);
+        painted->setParent(&card);
+        styled->setParent(&card);
         QCOMPARE(painted->sizeHint(), styled->sizeHint());
         QCOMPARE(painted->minimumSizeHint(), styled->minimumSizeHint());
-        painted->setGeometry(10, 10, 320, painted->sizeHint().height());
-        styled->setGeometry(10, 70, 320, styled->sizeHint().height());
+        painted->setGeometry(QRect(QPoint(10, 10), painted->sizeHint()).adjusted(0, 0, 100, 0));
+        styled->setGeometry(QRect(QPoint(10, 75), styled->sizeHint()).adjusted(0, 0, 100, 0));
         const int flashTime = QApplication::cursorFlashTime();
         QApplication::setCursorFlashTime(0);
         const auto restore =
             qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
         card.show();
         QVERIFY(QTest::qWaitForWindowActive(&card));
-        const auto look = [&card](QLineEdit* field) {
+        const auto look = [&card](QWidget* control) {
             QCoreApplication::processEvents();
-            return card.grab(field->geometry().marginsAdded(QMargins(2, 2, 2, 2))).toImage();
+            return card.grab(control->geometry().marginsAdded(QMargins(2, 2, 2, 2))).toImage();
         };
-        const auto focused = [&](QLineEdit* field) {
-            field->setFocus();
-            return QTest::qWaitFor([field] { return field->hasFocus(); }) ? look(field) : QImage();
+        const auto both = [&](const std::function<void(QWidget*)>& put) {
+            put(painted);
+            const QImage first = look(painted);
+            put(styled);
+            return std::pair{first, look(styled)};
         };
-        // Neither field has the focus at first.
-        card.setFocus();
-        QCOMPARE(look(painted), look(styled));
-        for (QLineEdit* field : {painted, styled}) {
-            field->setText(u"https://exemple.fr/vidéo"_s);
-            field->setSelection(8, 7);
+        const auto rest = [&](QWidget*) {
+            card.setFocus();
+            QTest::mouseMove(&card, QPoint(350, 130));
+        };
+        auto [plain, plainSheet] = both(rest);
+        QCOMPARE(plain, plainSheet);
+        // Under the pointer.
+        auto [hovered, hoveredSheet] = both([&](QWidget* control) {
+            rest(control);
+            QTest::mouseMove(control, control->rect().center());
+        });
+        QCOMPARE(hovered, hoveredSheet);
+        if (qobject_cast<QPushButton*>(painted))
+            QVERIFY(hovered != plain);
+        // Reached with Tab, as a keyboard user does.
+        auto [focused, focusedSheet] = both([&](QWidget* control) {
+            rest(control);
+            if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+                edit->setText(u"https://exemple.fr/vidéo"_s);
+                edit->setSelection(8, 7);
+            }
+            control->setFocus(Qt::TabFocusReason);
+        });
+        QCOMPARE(focused, focusedSheet);
+        QVERIFY(focused != plain);
+        if (auto* button = qobject_cast<QAbstractButton*>(painted);
+            button && button->isCheckable()) {
+            auto [checked, checkedSheet] = both([&](QWidget* control) {
+                rest(control);
+                static_cast<QAbstractButton*>(control)->setChecked(true);
+            });
+            QCOMPARE(checked, checkedSheet);
         }
-        QCOMPARE(focused(painted), focused(styled));
-        for (QLineEdit* field : {painted, styled})
-            field->setEnabled(false);
-        QCOMPARE(look(painted), look(styled));
+        auto [disabled, disabledSheet] = both([&](QWidget* control) {
+            rest(control);
+            control->setEnabled(false);
+        });
+        QCOMPARE(disabled, disabledSheet);
     }
 
     // A wrapped label remembers its heights, and forgets them whatever changes its text's

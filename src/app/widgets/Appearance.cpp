@@ -1,14 +1,13 @@
 #include "widgets/Appearance.h"
 
+#include "widgets/FlatLooks.h"
 #include "widgets/Icons.h"
 #include "widgets/Palette.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
-#include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -16,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace orvanto::Appearance {
 
@@ -50,79 +50,12 @@ void paintInBands(QPainter& painter, const QRect& area, int deviceRows,
     }
 }
 
-// The window's text fields are marked with this property; their outline and padding are their
-// text margins.
-constexpr char textFieldProperty[] = "orvantoTextField";
-constexpr int textFieldRadius = 10;
-
-bool isTextField(const QWidget* widget)
-{
-    return widget && widget->property(textFieldProperty).toBool();
-}
-
-// A colour as a style sheet reads it: 8-bit channels, the alpha cut to a whole step.
-QColor styleSheetColour(const QColor& colour)
-{
-    return QColor(colour.red(), colour.green(), colour.blue(), int(colour.alphaF() * 255));
-}
-
-// A text field's ground and its 1-wide outline, as the style sheet these fields once had
-// painted them: the ground is a rounded path through the middle of the outline; the outline is
-// each edge's straight part, then its two corner arcs, bottom, right, left and top.
-void paintTextField(QPainter& painter, const QRect& bounds, const QColor& outline)
-{
-    const qreal r = textFieldRadius;
-    const QRectF rect(bounds);
-    QPainterPath ground;
-    ground.moveTo(rect.x() + r, rect.y() + 0.5);
-    ground.lineTo(rect.right() - r, rect.y() + 0.5);
-    ground.arcTo(rect.right() - 2 * r + 0.5, rect.y() + 0.5, 2 * r - 1, 2 * r - 1, 90, -90);
-    ground.lineTo(rect.right() - 0.5, rect.bottom() - r);
-    ground.arcTo(rect.right() - 2 * r + 0.5, rect.bottom() - 2 * r + 0.5, 2 * r - 1, 2 * r - 1, 0,
-                 -90);
-    ground.lineTo(rect.x() + r, rect.bottom() - 0.5);
-    ground.arcTo(rect.x() + 0.5, rect.bottom() - 2 * r + 0.5, 2 * r - 1, 2 * r - 1, 270, -90);
-    ground.lineTo(rect.x() + 0.5, rect.y() + r);
-    ground.arcTo(rect.x() + 0.5, rect.y() + 0.5, 2 * r - 1, 2 * r - 1, 180, -90);
-    ground.closeSubpath();
-
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(ground, styleSheetColour(Palette::background));
-    const QColor colour = styleSheetColour(outline);
-    const auto edge = [&](const QRectF& part) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawRect(part);
-    };
-    const auto corner = [&](qreal x, qreal y, int start, int span) {
-        QPen pen(colour, 1, Qt::SolidLine, Qt::SquareCap);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawArc(QRectF(x + 0.5, y + 0.5, 2 * r - 1, 2 * r - 1), start * 16, span * 16);
-    };
-    const qreal left = rect.x(), top = rect.y(), right = rect.right(), bottom = rect.bottom();
-    edge(QRectF(left + r, bottom - 1, rect.width() - 2 * r, 1));
-    corner(left, bottom - 2 * r, -90, -45);
-    corner(right - 2 * r, bottom - 2 * r, -90, 45);
-    edge(QRectF(right - 1, top + r, 1, rect.height() - 2 * r));
-    corner(right - 2 * r, top, 45, -45);
-    corner(right - 2 * r, bottom - 2 * r, 315, 45);
-    edge(QRectF(left, top + r, 1, rect.height() - 2 * r));
-    corner(left, top, 135, 45);
-    corner(left, bottom - 2 * r, 180, 45);
-    edge(QRectF(left + r, top, rect.width() - 2 * r, 1));
-    corner(left, top, 135, -45);
-    corner(right - 2 * r, top, 45, 45);
-    painter.restore();
-}
-
 // Fusion, with five changes. The menu bar's overflow symbol is drawn from the window's own
 // SVG: Fusion's is a PNG file, and reading it loads every image format plugin before the first
 // frame. A dialog's default button wears the focus colour only while it has the focus, so that
 // one control at a time looks focused. Dialog buttons carry no stock icon: the desktop's are
-// dark, and show as a smudge on the dark buttons. Scroll bars are painted in bands. The window's
-// text fields are painted as above.
+// dark, and show as a smudge on the dark buttons. Scroll bars are painted in bands. The
+// window's text fields, link buttons and disclosures have their flat looks.
 class Style : public QProxyStyle
 {
 public:
@@ -131,10 +64,8 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override
     {
-        if (element == PE_PanelLineEdit && isTextField(widget)) {
-            return paintTextField(*painter, option->rect,
-                                  option->state & State_HasFocus ? Palette::cyan : Palette::stroke);
-        }
+        if (FlatLooks::drawPrimitive(element, option, painter, widget))
+            return;
         const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
         if (element == PE_FrameDefaultButton && button && !(button->state & State_HasFocus))
             return;
@@ -151,6 +82,8 @@ public:
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                             QPainter* painter, const QWidget* widget) const override
     {
+        if (FlatLooks::drawComplexControl(control, option, painter, widget))
+            return;
         if (control != CC_ScrollBar)
             return QProxyStyle::drawComplexControl(control, option, painter, widget);
         // Its rectangles fill one span a row.
@@ -162,9 +95,16 @@ public:
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override
     {
-        if (type == CT_LineEdit && isTextField(widget))
-            return size;
+        if (const std::optional<QSize> flat = FlatLooks::sizeFromContents(type, size, widget))
+            return *flat;
         return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (!FlatLooks::drawControl(element, option, painter, widget))
+            QProxyStyle::drawControl(element, option, painter, widget);
     }
 
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -222,26 +162,6 @@ void outlineCheckBox(QCheckBox* box)
     QPalette palette = box->palette();
     palette.setColor(QPalette::Window, Palette::muted);
     box->setPalette(palette);
-}
-
-void styleTextField(QLineEdit* field, int padding)
-{
-    field->setProperty(textFieldProperty, true);
-    field->setFrame(false);
-    const int inside = padding + 1;
-    field->setTextMargins(inside, inside, inside, inside);
-    QPalette palette = field->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        const QColor text =
-            styleSheetColour(group == QPalette::Disabled ? Palette::muted : QColor(Qt::white));
-        palette.setColor(group, QPalette::Text, text);
-        QColor placeholder = text;
-        placeholder.setAlpha((text.alpha() + 1) / 2);
-        palette.setColor(group, QPalette::PlaceholderText, placeholder);
-        palette.setColor(group, QPalette::Highlight, styleSheetColour(Palette::cyan));
-    }
-    field->setPalette(palette);
-    field->setMinimumHeight(field->fontMetrics().height() + 2 * inside);
 }
 
 } // namespace orvanto::Appearance

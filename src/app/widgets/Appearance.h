@@ -2,7 +2,6 @@
 
 class QApplication;
 class QCheckBox;
-class QLineEdit;
 
 namespace orvanto::Appearance {
 
@@ -13,9 +12,5 @@ void apply(QApplication& application);
 // Fusion outlines a check box with a darker shade of the window colour, which vanishes on the
 // dark window: a lighter one shows the empty box.
 void outlineCheckBox(QCheckBox* box);
-
-// The window's text field: dark, outlined, cyan when focused, `padding` pixels inside its
-// 1-wide outline.
-void styleTextField(QLineEdit* field, int padding);
 
 } // namespace orvanto::Appearance

@@ -1,6 +1,6 @@
 #include "widgets/DisclosureButton.h"
 
-#include "widgets/Palette.h"
+#include "widgets/FlatLooks.h"
 #include "widgets/Typography.h"
 
 #include <QAccessible>
@@ -16,11 +16,7 @@ DisclosureButton::DisclosureButton(const QString& text, int pixelSize, const QCo
     setFont(typeface(pixelSize));
     setIconSize(QSize(8, 8));
     setCursor(Qt::PointingHandCursor);
-    setTextColour(this, colour);
-    setStyleSheet(QStringLiteral("QToolButton { border: 1px solid transparent; border-radius: 3px; "
-                                 "padding: 0; color: %1; } QToolButton:focus { border-color: %2; }"
-                                 "QToolButton:disabled { color: %3; }")
-                      .arg(colour.name(), Palette::cyan.name(), Palette::muted.name()));
+    FlatLooks::makeDisclosure(this, colour);
     setCheckable(true);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setArrowType(Qt::RightArrow);

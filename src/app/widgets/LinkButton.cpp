@@ -1,5 +1,6 @@
 #include "widgets/LinkButton.h"
 
+#include "widgets/FlatLooks.h"
 #include "widgets/Palette.h"
 #include "widgets/Typography.h"
 
@@ -15,13 +16,7 @@ QPushButton* makeLinkButton(const QString& text, int pixelSize, QWidget* parent)
     button->setFont(typeface(pixelSize));
     // Return presses it too, as Space does.
     button->setAutoDefault(true);
-    // The outline is there all along, unseen until the button has the focus.
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid transparent; "
-                                         "border-radius: 3px; padding: 0; text-align: left; }"
-                                         "QPushButton:hover { text-decoration: underline; }"
-                                         "QPushButton:focus { border-color: %1; }"
-                                         "QPushButton:disabled { color: %2; }")
-                              .arg(Palette::cyan.name(), Palette::muted.name()));
+    FlatLooks::makeLink(button, Palette::cyan);
     return button;
 }
 

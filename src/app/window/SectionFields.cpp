@@ -2,8 +2,8 @@
 
 #include "DownloadModel.h"
 #include "FirstFrame.h"
-#include "widgets/Appearance.h"
 #include "widgets/DisclosureButton.h"
+#include "widgets/FlatLooks.h"
 #include "widgets/Palette.h"
 #include "widgets/Typography.h"
 #include "widgets/WrappedLabel.h"
@@ -90,7 +90,7 @@ QLineEdit* SectionFields::makeField(const QString& name, const QString& example,
     field->setPlaceholderText(example);
     field->setFont(typeface(13));
     field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 24);
-    Appearance::styleTextField(field, 6);
+    FlatLooks::makeTextField(field, 6);
     return field;
 }
 

@@ -4,6 +4,7 @@
 #include "widgets/Appearance.h"
 #include "widgets/Badge.h"
 #include "widgets/ElidedLabel.h"
+#include "widgets/FlatLooks.h"
 #include "widgets/FormatMenu.h"
 #include "widgets/Icons.h"
 #include "widgets/LinkField.h"
@@ -100,7 +101,7 @@ QLayout* StepsCard::linkRow()
     m_linkField->setMaxLength(std::numeric_limits<int>::max());
     // A link dropped on the field replaces its text, as anywhere on the window.
     m_linkField->setAcceptDrops(false);
-    Appearance::styleTextField(m_linkField, 12);
+    FlatLooks::makeTextField(m_linkField, 12);
     row->addWidget(m_linkField, 1);
     m_pasteButton = new StyledButton(StyledButton::Look::quiet, tr("Coller"), this);
     m_pasteButton->setObjectName(QStringLiteral("pasteButton"));
