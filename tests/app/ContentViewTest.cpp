@@ -130,6 +130,15 @@ struct Window
     }
 };
 
+// A colour in a style sheet's words, its alpha kept: the sheets the window's looks replaced.
+QString rgba(const QColor& colour)
+{
+    return u"rgba(%1, %2, %3, %4)"_s.arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alphaF());
+}
+
 QString progress(double done)
 {
     return u"QX_PROGRESS:{\"downloaded_bytes\": %1, \"total_bytes\": 100, \"speed\": 2500000, "
@@ -1067,7 +1076,7 @@ private slots:
             u"QLineEdit { background: %1; border: 1px solid %2; border-radius: 10px; "
             u"padding: 12px; color: white; selection-background-color: %3; }"
             u"QLineEdit:focus { border-color: %3; } QLineEdit:disabled { color: %4; }"_s.arg(
-                Palette::background.name(), Palette::rgba(Palette::stroke), Palette::cyan.name(),
+                Palette::background.name(), rgba(Palette::stroke), Palette::cyan.name(),
                 Palette::muted.name());
         const QString link =
             u"QPushButton { color: %1; border: 1px solid transparent; border-radius: 3px; "
@@ -1276,9 +1285,8 @@ private slots:
             auto* sheet = new QLabel(number);
             sheet->setFixedSize(22, 22);
             sheet->setAlignment(Qt::AlignCenter);
-            QCOMPARE(
-                onCard(new Badge(number, 22, StepsCard::badgeColour)),
-                onCard(sheet, u"background: %1; border-radius: 11px;"_s.arg(Palette::rgba(tenth))));
+            QCOMPARE(onCard(new Badge(number, 22, StepsCard::badgeColour)),
+                     onCard(sheet, u"background: %1; border-radius: 11px;"_s.arg(rgba(tenth))));
         }
     }
 

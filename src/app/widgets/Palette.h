@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QString>
 
 // The window's five colours; fixed, whatever the desktop's appearance.
 namespace orvanto::Palette {
@@ -13,15 +12,5 @@ inline const QColor cyan = QColor::fromRgbF(0.35f, 0.86f, 0.9f);
 inline const QColor muted = QColor::fromRgbF(0.61f, 0.68f, 0.73f);
 // The desktop's standard orange, for a status that reports a failure.
 inline const QColor orange = QColor(0xFF, 0x9F, 0x0A);
-
-// A colour in a style sheet's words, its alpha kept.
-inline QString rgba(const QColor& colour)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alphaF());
-}
 
 } // namespace orvanto::Palette
