@@ -130,6 +130,15 @@ struct Window
     }
 };
 
+// The steps card's ground, for controls compared on it.
+void groundAsTheCard(QWidget& card)
+{
+    card.setAutoFillBackground(true);
+    QPalette ground = card.palette();
+    ground.setColor(QPalette::Window, Palette::card);
+    card.setPalette(ground);
+}
+
 // A colour in a style sheet's words, its alpha kept: the sheets the window's looks replaced.
 QString rgba(const QColor& colour)
 {
@@ -1130,10 +1139,7 @@ private slots:
     {
         QFETCH(std::function<QWidget*(bool)>, make);
         QWidget card;
-        card.setAutoFillBackground(true);
-        QPalette ground = card.palette();
-        ground.setColor(QPalette::Window, Palette::card);
-        card.setPalette(ground);
+        groundAsTheCard(card);
         card.resize(360, 140);
         card.setFocusPolicy(Qt::StrongFocus);
         QWidget* painted = make(false);
@@ -1260,17 +1266,13 @@ private slots:
         QCOMPARE(button.sizeHint(), fresh.sizeHint());
     }
 
-    // Scroll bars are painted in bands, pixel for pixel as Fusion paints them at once.
     // A step's badge is painted pixel for pixel as the style sheet it replaces painted it, on
     // the card it stands on.
     void badgeLooksAsItsStyleSheetPaintedIt()
     {
         const auto onCard = [](QLabel* label, const QString& sheet = {}) {
             QWidget card;
-            card.setAutoFillBackground(true);
-            QPalette ground = card.palette();
-            ground.setColor(QPalette::Window, Palette::card);
-            card.setPalette(ground);
+            groundAsTheCard(card);
             card.resize(30, 30);
             label->setParent(&card);
             label->move(4, 4);
@@ -1290,6 +1292,7 @@ private slots:
         }
     }
 
+    // Scroll bars are painted in bands, pixel for pixel as Fusion paints them at once.
     void scrollBarsLookAsFusionPaintsThem_data()
     {
         QTest::addColumn<Qt::Orientation>("orientation");
