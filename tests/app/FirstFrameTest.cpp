@@ -15,8 +15,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThreadPool>
+
+#include <sched.h>
 
 using namespace orvanto;
 using namespace orvanto::test;
@@ -24,15 +27,30 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-qsizetype threadsNamed(const QByteArray& name)
+QList<pid_t> threadIdsNamed(const QByteArray& name)
 {
-    qsizetype count = 0;
+    QList<pid_t> ids;
     const QDir tasks(u"/proc/self/task"_s);
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(task + u"/comm"_s));
-        count += comm.open(QIODevice::ReadOnly) && comm.readAll() == name + '\n';
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll() == name + '\n')
+            ids << pid_t(task.toInt());
     }
-    return count;
+    return ids;
+}
+
+qsizetype threadsNamed(const QByteArray& name)
+{
+    return threadIdsNamed(name).size();
+}
+
+// The processors the thread may run on.
+cpu_set_t allowedProcessors(pid_t thread)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(thread, sizeof allowed, &allowed);
+    return allowed;
 }
 
 } // namespace
@@ -96,6 +114,43 @@ private slots:
         opened.finish();
         QCOMPARE(warmUpThreads(), 0);
         QVERIFY(!QFontDatabase::families().isEmpty());
+    }
+
+    // The side thread starts away from the launching thread's processor, never waiting behind
+    // it there, and may then run wherever the process may: on every processor, on some, on one.
+    void theSideThreadMayRunWhereverTheProcessMay_data()
+    {
+        QTest::addColumn<int>("processors");
+        QTest::newRow("all") << 0;
+        QTest::newRow("two") << 2;
+        QTest::newRow("one") << 1;
+    }
+
+    void theSideThreadMayRunWhereverTheProcessMay()
+    {
+        QFETCH(int, processors);
+        const cpu_set_t before = allowedProcessors(0);
+        const auto restore = qScopeGuard([&] { sched_setaffinity(0, sizeof before, &before); });
+        cpu_set_t mask = before;
+        if (processors > 0) {
+            if (CPU_COUNT(&before) < processors)
+                QSKIP("not that many processors here");
+            CPU_ZERO(&mask);
+            for (int cpu = 0; CPU_COUNT(&mask) < processors; ++cpu) {
+                if (CPU_ISSET(cpu, &before))
+                    CPU_SET(cpu, &mask);
+            }
+            QCOMPARE(sched_setaffinity(0, sizeof mask, &mask), 0);
+        }
+        StartupWarmUp warmUp;
+        QTRY_COMPARE(threadsNamed("orvanto-warmup"), 1);
+        const pid_t side = threadIdsNamed("orvanto-warmup").constFirst();
+        QTRY_VERIFY([&] {
+            const cpu_set_t allowed = allowedProcessors(side);
+            return CPU_EQUAL(&allowed, &mask);
+        }());
+        warmUp.finish();
+        QCOMPARE(threadsNamed("orvanto-warmup"), 0);
     }
 
     // Work put off until the first frame (the application icon) runs once it is painted.

@@ -4,6 +4,7 @@
 
 #include <fontconfig/fontconfig.h>
 #include <malloc.h>
+#include <sched.h>
 #include <sys/mman.h>
 
 #include <cstddef>
@@ -21,10 +22,6 @@ constexpr std::size_t mappingBytes = guardBytes + stackBytes;
 
 StartupWarmUp::StartupWarmUp()
 {
-    // One heap for every thread of the process. A thread's own heap would keep the scraps of
-    // the configuration's parsing, some 150 KiB, for good; the few other threads (the display
-    // connection's, D-Bus's, the painting pool's) allocate little.
-    mallopt(M_ARENA_MAX, 1);
     // A stack of our own, unmapped once the thread is done: the C library keeps the stacks it
     // makes, touched pages and all, for later threads.
     void* mapping = mmap(nullptr, mappingBytes, PROT_READ | PROT_WRITE,
@@ -36,10 +33,27 @@ StartupWarmUp::StartupWarmUp()
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstack(&attributes, static_cast<char*>(mapping) + guardBytes, stackBytes);
+    startElsewhere(attributes);
     m_running = pthread_create(&m_thread, &attributes, &StartupWarmUp::run, this) == 0;
     pthread_attr_destroy(&attributes);
     if (m_running)
         pthread_setname_np(m_thread, "orvanto-warmup");
+}
+
+// A new thread starts on the processor of the thread that made it, and the scheduler may leave
+// it there for a whole tick (4 ms) or more: the window's thread then waits behind it while the
+// other processors idle. It starts on another one; once running, it may go wherever the
+// process may.
+void StartupWarmUp::startElsewhere(pthread_attr_t& attributes)
+{
+    if (sched_getaffinity(0, sizeof m_allowed, &m_allowed) != 0)
+        return;
+    m_restoreAffinity = true;
+    cpu_set_t elsewhere = m_allowed;
+    if (const int here = sched_getcpu(); here >= 0)
+        CPU_CLR(here, &elsewhere);
+    if (CPU_COUNT(&elsewhere) > 0)
+        pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere);
 }
 
 StartupWarmUp::~StartupWarmUp()
@@ -61,8 +75,12 @@ void StartupWarmUp::finish()
         m_finishing = true;
         m_changed.notify_one();
     }
-    if (m_running)
+    if (m_running) {
         pthread_join(m_thread, nullptr);
+        // The thread had a heap of its own, so that the window's thread never waited for it
+        // to allocate; the scraps of the configuration's parsing (some 150 KiB) go back.
+        malloc_trim(0);
+    }
     m_running = false;
     if (m_stack)
         munmap(m_stack, mappingBytes);
@@ -71,8 +89,11 @@ void StartupWarmUp::finish()
 
 void* StartupWarmUp::run(void* self)
 {
+    auto* warmUp = static_cast<StartupWarmUp*>(self);
+    if (warmUp->m_restoreAffinity)
+        pthread_setaffinity_np(pthread_self(), sizeof warmUp->m_allowed, &warmUp->m_allowed);
     FcInit();
-    if (static_cast<StartupWarmUp*>(self)->awaitBusRequest())
+    if (warmUp->awaitBusRequest())
         QDBusConnection::sessionBus();
     return nullptr;
 }

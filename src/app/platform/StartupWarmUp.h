@@ -1,6 +1,7 @@
 #pragma once
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -14,7 +15,7 @@ namespace orvanto {
 // - once asked, the connection to the session bus, which the accessibility bridge waits for at
 //   the window's first label (a few milliseconds, more where no bus answers).
 // Both are safe side by side with the window's thread; its own calls find the work done, or
-// wait for the rest of it. Making one sets the process's heaps to one for all threads.
+// wait for the rest of it.
 class StartupWarmUp
 {
 public:
@@ -30,9 +31,12 @@ public:
     void finish();
 
 private:
+    void startElsewhere(pthread_attr_t& attributes);
     static void* run(void* self);
     bool awaitBusRequest();
 
+    cpu_set_t m_allowed{};
+    bool m_restoreAffinity = false;
     void* m_stack = nullptr;
     pthread_t m_thread{};
     bool m_running = false;
