@@ -33,7 +33,7 @@ StartupWarmUp::StartupWarmUp()
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstack(&attributes, static_cast<char*>(mapping) + guardBytes, stackBytes);
-    startElsewhere(attributes);
+    m_restoreAffinity = startElsewhere(attributes);
     m_running = pthread_create(&m_thread, &attributes, &StartupWarmUp::run, this) == 0;
     pthread_attr_destroy(&attributes);
     if (m_running)
@@ -43,17 +43,16 @@ StartupWarmUp::StartupWarmUp()
 // A new thread starts on the processor of the thread that made it, and the scheduler may leave
 // it there for a whole tick (4 ms) or more: the window's thread then waits behind it while the
 // other processors idle. It starts on another one; once running, it may go wherever the
-// process may.
-void StartupWarmUp::startElsewhere(pthread_attr_t& attributes)
+// process may. True when the thread is to widen its processors again.
+bool StartupWarmUp::startElsewhere(pthread_attr_t& attributes)
 {
     if (sched_getaffinity(0, sizeof m_allowed, &m_allowed) != 0)
-        return;
-    m_restoreAffinity = true;
+        return false;
     cpu_set_t elsewhere = m_allowed;
     if (const int here = sched_getcpu(); here >= 0)
         CPU_CLR(here, &elsewhere);
-    if (CPU_COUNT(&elsewhere) > 0)
-        pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere);
+    return CPU_COUNT(&elsewhere) > 0 &&
+           pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere) == 0;
 }
 
 StartupWarmUp::~StartupWarmUp()

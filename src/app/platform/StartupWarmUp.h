@@ -31,7 +31,7 @@ public:
     void finish();
 
 private:
-    void startElsewhere(pthread_attr_t& attributes);
+    bool startElsewhere(pthread_attr_t& attributes);
     static void* run(void* self);
     bool awaitBusRequest();
 
