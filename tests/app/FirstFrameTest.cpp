@@ -116,8 +116,8 @@ private slots:
         QVERIFY(!QFontDatabase::families().isEmpty());
     }
 
-    // The side thread starts away from the launching thread's processor, never waiting behind
-    // it there, and may then run wherever the process may: on every processor, on some, on one.
+    // The side thread, started away from the launching thread's processor, may then run
+    // wherever the process may: on every processor, on some, on one (where it starts as is).
     void theSideThreadMayRunWhereverTheProcessMay_data()
     {
         QTest::addColumn<int>("processors");
