@@ -1,10 +1,15 @@
 #include "FirstFrame.h"
 
+#include "platform/StartupWarmUp.h"
+
+#include <QBackingStore>
 #include <QEvent>
+#include <QImage>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace orvanto {
 
@@ -39,6 +44,33 @@ private:
     std::function<void()> m_then;
 };
 
+// Stops the faulting in of the backing store's pages at the window's first exposure, or when
+// the window goes before it.
+class ExposureWatch : public QObject
+{
+public:
+    ExposureWatch(QWidget& window, QWindow& handle, StartupWarmUp& warmUp)
+        : QObject(&window), m_warmUp(warmUp)
+    {
+        handle.installEventFilter(this);
+    }
+    ~ExposureWatch() override { m_warmUp.stopFaultingIn(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose) {
+            m_warmUp.stopFaultingIn();
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    StartupWarmUp& m_warmUp;
+};
+
 } // namespace
 
 void afterFirstFrame(QWidget& window, std::function<void()> then)
@@ -57,6 +89,24 @@ void paintFirstFrameOnOneThread(QWidget& window)
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
     afterFirstFrame(window, [pool, threads] { pool->setMaxThreadCount(threads); });
+}
+
+void faultInBackingStore(QWidget& window, StartupWarmUp& warmUp)
+{
+    window.winId(); // a window's backing store comes with its native window
+    QBackingStore* store = window.backingStore();
+    QWindow* handle = window.windowHandle();
+    if (!store || !handle)
+        return;
+    store->resize(window.size());
+    // The store's image is only handed out for a paint; this one paints nothing.
+    store->beginPaint(QRegion());
+    const auto* image = dynamic_cast<const QImage*>(store->paintDevice());
+    store->endPaint();
+    if (!image)
+        return;
+    new ExposureWatch(window, *handle, warmUp);
+    warmUp.faultIn(image->constBits(), std::size_t(image->sizeInBytes()));
 }
 
 } // namespace orvanto

@@ -107,6 +107,7 @@ OrvantoApp::Launch OrvantoApp::start()
     if (!link.isEmpty())
         parts.model.setUrlText(link);
     paintFirstFrameOnOneThread(parts.window);
+    faultInBackingStore(parts.window, m_warmUp);
     parts.window.show();
     // Drawing the icon at three sizes would hold the first frame back.
     afterFirstFrame(parts.window, [this, &parts] {

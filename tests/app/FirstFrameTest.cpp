@@ -12,6 +12,8 @@
 #include "window/MainWindow.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -20,6 +22,10 @@
 #include <QThreadPool>
 
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <vector>
 
 using namespace orvanto;
 using namespace orvanto::test;
@@ -51,6 +57,39 @@ cpu_set_t allowedProcessors(pid_t thread)
     CPU_ZERO(&allowed);
     sched_getaffinity(thread, sizeof allowed, &allowed);
     return allowed;
+}
+
+// How many of the whole pages in the `bytes` from `begin` are in memory.
+qsizetype residentPages(const void* begin, std::size_t bytes)
+{
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(page - 1);
+    if (end <= first)
+        return 0;
+    std::vector<unsigned char> pages((end - first) / page);
+    if (mincore(reinterpret_cast<void*>(first), end - first, pages.data()) != 0)
+        return -1;
+    return std::count_if(pages.begin(), pages.end(), [](unsigned char in) { return in & 1; });
+}
+
+qsizetype wholePages(const void* begin, std::size_t bytes)
+{
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(page - 1);
+    return end > first ? qsizetype((end - first) / page) : 0;
+}
+
+// The image that `window` paints into (a copy), as a paint would see it.
+QImage storeImage(QWidget& window)
+{
+    QBackingStore* store = window.backingStore();
+    store->beginPaint(QRegion());
+    const auto* image = dynamic_cast<const QImage*>(store->paintDevice());
+    QImage copy = image ? image->copy() : QImage();
+    store->endPaint();
+    return copy;
 }
 
 } // namespace
@@ -151,6 +190,75 @@ private slots:
         }());
         warmUp.finish();
         QCOMPARE(threadsNamed("orvanto-warmup"), 0);
+    }
+
+    // The first paint finds the pages of the window's backing store already in memory, put
+    // there on the side before the window is shown, and paints the whole window: at the size
+    // the store was made for, and at another one set before the window is shown, for which the
+    // paint makes the store anew.
+    void backingStoreInMemoryBeforeTheFirstPaint_data()
+    {
+        QTest::addColumn<QSize>("grownBy");
+        QTest::newRow("as made") << QSize();
+        QTest::newRow("grown before it is shown") << QSize(160, 120);
+    }
+
+    void backingStoreInMemoryBeforeTheFirstPaint()
+    {
+        QFETCH(QSize, grownBy);
+        Appearance::apply(*qApp);
+        EngineRun run;
+        QuitController quit([] { return QuitController::Answer::keepDownloading; }, [] {});
+        quit.setModel(run.model.get());
+        TestUpdater updates{*run.model};
+        MainWindow window(*run.model, run.services, updates.updater, quit);
+        StartupWarmUp warmUp;
+        faultInBackingStore(window, warmUp);
+        QBackingStore* store = window.backingStore();
+        QVERIFY(store);
+        QCOMPARE(store->size(), window.size());
+        store->beginPaint(QRegion());
+        const auto* image = dynamic_cast<const QImage*>(store->paintDevice());
+        store->endPaint();
+        QVERIFY(image);
+        const uchar* pages = image->constBits();
+        const auto bytes = std::size_t(image->sizeInBytes());
+        QVERIFY(wholePages(pages, bytes) > 100);
+        QTRY_COMPARE(residentPages(pages, bytes), wholePages(pages, bytes));
+
+        window.resize(window.size() + grownBy);
+        QImage firstFrame;
+        afterFirstFrame(window, [&] { firstFrame = storeImage(window); });
+        window.show();
+        QTRY_VERIFY(!firstFrame.isNull());
+        QCOMPARE(firstFrame.size(), window.size());
+        const auto format = QImage::Format_ARGB32_Premultiplied;
+        QCOMPARE(firstFrame.convertToFormat(format),
+                 window.grab().toImage().convertToFormat(format));
+    }
+
+    // Once stopped, the side thread faults in nothing more: what it had done by the stop is
+    // all it does.
+    void faultingInStopsAtOnce()
+    {
+        // Large enough for the stop to come long before the end.
+        const std::size_t bytes = std::size_t(512) << 20;
+        void* region = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        QVERIFY(region != MAP_FAILED);
+        const auto unmap = qScopeGuard([&] { munmap(region, bytes); });
+        // Page by page, as a window's store is.
+        madvise(region, bytes, MADV_NOHUGEPAGE);
+        StartupWarmUp warmUp;
+        warmUp.faultIn(region, bytes);
+        QDeadlineTimer started(30'000);
+        while (residentPages(region, bytes) == 0 && !started.hasExpired())
+            sched_yield();
+        warmUp.stopFaultingIn();
+        const qsizetype atTheStop = residentPages(region, bytes);
+        QVERIFY(atTheStop < wholePages(region, bytes));
+        warmUp.finish();
+        QCOMPARE(residentPages(region, bytes), atTheStop);
     }
 
     // Work put off until the first frame (the application icon) runs once it is painted.

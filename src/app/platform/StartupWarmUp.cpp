@@ -6,7 +6,9 @@
 #include <malloc.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 
 namespace orvanto {
@@ -17,6 +19,8 @@ constexpr std::size_t guardBytes = 4096;
 // The C library's default; only the pages the thread touches (some 70 KiB) are ever used.
 constexpr std::size_t stackBytes = 8 * 1024 * 1024;
 constexpr std::size_t mappingBytes = guardBytes + stackBytes;
+// Faulted in at a time: the window's thread waits for one piece at most when it stops the work.
+constexpr std::uintptr_t faultInPiece = 64 * 1024;
 
 } // namespace
 
@@ -67,8 +71,27 @@ void StartupWarmUp::connectSessionBus()
     m_changed.notify_one();
 }
 
+void StartupWarmUp::faultIn(const void* begin, std::size_t bytes)
+{
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto address = reinterpret_cast<std::uintptr_t>(begin);
+    const std::lock_guard lock(m_mutex);
+    // madvise() starts at a page; a partial first page is left to the paint.
+    m_faultInBegin = (address + page - 1) & ~(page - 1);
+    m_faultInEnd = std::max(address + bytes, m_faultInBegin);
+    m_changed.notify_one();
+}
+
+void StartupWarmUp::stopFaultingIn()
+{
+    // Seen before the thread's next piece; the lock waits for the piece in flight, if any.
+    m_faultInStopped = true;
+    const std::lock_guard lock(m_mutex);
+}
+
 void StartupWarmUp::finish()
 {
+    m_faultInStopped = true;
     {
         const std::lock_guard lock(m_mutex);
         m_finishing = true;
@@ -94,15 +117,43 @@ void* StartupWarmUp::run(void* self)
     FcInit();
     if (warmUp->awaitBusRequest())
         QDBusConnection::sessionBus();
+    warmUp->faultInPages();
     return nullptr;
 }
 
-// True once the bus is asked for, false when the launch is done before.
+// True once the bus is asked for, false when the launch is done before or wants pages first.
 bool StartupWarmUp::awaitBusRequest()
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_busRequested || m_finishing; });
-    return !m_finishing;
+    m_changed.wait(lock, [this] { return m_busRequested || m_finishing || m_faultInEnd != 0; });
+    return m_busRequested && !m_finishing;
+}
+
+void StartupWarmUp::faultInPages()
+{
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    std::uintptr_t begin = 0;
+    std::uintptr_t end = 0;
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_faultInEnd != 0 || m_finishing; });
+        begin = m_faultInBegin;
+        end = m_faultInEnd;
+    }
+    // From the end backwards, as the window's thread paints from the top: where it gets there
+    // first, the two meet halfway. Each piece is faulted in with the lock held, so that none is
+    // in flight once stopFaultingIn() has had the lock; between pieces the lock is free.
+    while (end > begin && !m_faultInStopped) {
+        const std::lock_guard lock(m_mutex);
+        if (m_faultInStopped)
+            return;
+        const std::uintptr_t from =
+            end - begin > faultInPiece ? (end - faultInPiece) & ~(page - 1) : begin;
+        // Writable and present, the contents untouched; older kernels refuse it.
+        if (madvise(reinterpret_cast<void*>(from), end - from, MADV_POPULATE_WRITE) != 0)
+            return;
+        end = from;
+    }
 }
 
 } // namespace orvanto
