@@ -81,16 +81,25 @@ qsizetype wholePages(const void* begin, std::size_t bytes)
     return end > first ? qsizetype((end - first) / page) : 0;
 }
 
-// The image that `window` paints into (a copy), as a paint would see it.
-QImage storeImage(QWidget& window)
+// The image that the store hands out for a paint, which stays in place until it is resized.
+const QImage* paintedImage(QBackingStore& store)
 {
-    QBackingStore* store = window.backingStore();
-    store->beginPaint(QRegion());
-    const auto* image = dynamic_cast<const QImage*>(store->paintDevice());
-    QImage copy = image ? image->copy() : QImage();
-    store->endPaint();
-    return copy;
+    store.beginPaint(QRegion());
+    const auto* image = dynamic_cast<const QImage*>(store.paintDevice());
+    store.endPaint();
+    return image;
 }
+
+// Orvanto's window with what it shows, before it is shown.
+struct OrvantoWindow
+{
+    OrvantoWindow() { quit.setModel(run.model.get()); }
+
+    EngineRun run;
+    QuitController quit{[] { return QuitController::Answer::keepDownloading; }, [] {}};
+    TestUpdater updates{*run.model};
+    MainWindow window{*run.model, run.services, updates.updater, quit};
+};
 
 } // namespace
 
@@ -106,11 +115,8 @@ private slots:
     void nothingToLoadBeforeTheFirstFrame()
     {
         Appearance::apply(*qApp);
-        EngineRun run;
-        QuitController quit([] { return QuitController::Answer::keepDownloading; }, [] {});
-        quit.setModel(run.model.get());
-        TestUpdater updates{*run.model};
-        MainWindow window(*run.model, run.services, updates.updater, quit);
+        OrvantoWindow orvanto;
+        QWidget& window = orvanto.window;
         const qsizetype pooledBefore = threadsNamed("Thread (pooled)");
         paintFirstFrameOnOneThread(window);
         window.show();
@@ -207,19 +213,14 @@ private slots:
     {
         QFETCH(QSize, grownBy);
         Appearance::apply(*qApp);
-        EngineRun run;
-        QuitController quit([] { return QuitController::Answer::keepDownloading; }, [] {});
-        quit.setModel(run.model.get());
-        TestUpdater updates{*run.model};
-        MainWindow window(*run.model, run.services, updates.updater, quit);
+        OrvantoWindow orvanto;
+        QWidget& window = orvanto.window;
         StartupWarmUp warmUp;
         faultInBackingStore(window, warmUp);
         QBackingStore* store = window.backingStore();
         QVERIFY(store);
         QCOMPARE(store->size(), window.size());
-        store->beginPaint(QRegion());
-        const auto* image = dynamic_cast<const QImage*>(store->paintDevice());
-        store->endPaint();
+        const QImage* image = paintedImage(*store);
         QVERIFY(image);
         const uchar* pages = image->constBits();
         const auto bytes = std::size_t(image->sizeInBytes());
@@ -228,7 +229,7 @@ private slots:
 
         window.resize(window.size() + grownBy);
         QImage firstFrame;
-        afterFirstFrame(window, [&] { firstFrame = storeImage(window); });
+        afterFirstFrame(window, [&] { firstFrame = paintedImage(*store)->copy(); });
         window.show();
         QTRY_VERIFY(!firstFrame.isNull());
         QCOMPARE(firstFrame.size(), window.size());
