@@ -59,26 +59,38 @@ cpu_set_t allowedProcessors(pid_t thread)
     return allowed;
 }
 
-// How many of the whole pages in the `bytes` from `begin` are in memory.
-qsizetype residentPages(const void* begin, std::size_t bytes)
+// The whole pages in the `bytes` from `begin`.
+struct WholePages
 {
-    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const auto first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(page - 1);
-    if (end <= first)
-        return 0;
-    std::vector<unsigned char> pages((end - first) / page);
-    if (mincore(reinterpret_cast<void*>(first), end - first, pages.data()) != 0)
-        return -1;
-    return std::count_if(pages.begin(), pages.end(), [](unsigned char in) { return in & 1; });
-}
+    WholePages(const void* begin, std::size_t bytes)
+    {
+        const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+        first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+        const auto end = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(page - 1);
+        count = end > first ? qsizetype((end - first) / page) : 0;
+        bytesSpanned = end > first ? end - first : 0;
+    }
+
+    std::uintptr_t first = 0;
+    std::size_t bytesSpanned = 0;
+    qsizetype count = 0;
+};
 
 qsizetype wholePages(const void* begin, std::size_t bytes)
 {
-    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const auto first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(page - 1);
-    return end > first ? qsizetype((end - first) / page) : 0;
+    return WholePages(begin, bytes).count;
+}
+
+// How many of the whole pages in the `bytes` from `begin` are in memory.
+qsizetype residentPages(const void* begin, std::size_t bytes)
+{
+    const WholePages span(begin, bytes);
+    if (span.count == 0)
+        return 0;
+    std::vector<unsigned char> pages(std::size_t(span.count));
+    if (mincore(reinterpret_cast<void*>(span.first), span.bytesSpanned, pages.data()) != 0)
+        return -1;
+    return std::count_if(pages.begin(), pages.end(), [](unsigned char in) { return in & 1; });
 }
 
 // The image that the store hands out for a paint, which stays in place until it is resized.
